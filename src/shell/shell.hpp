@@ -1,0 +1,76 @@
+// The seam between the host's logic and a window shell (GTK/WebKitGTK today).
+// Nothing here names a toolkit type, so the host's rules compile and test anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace ovelo {
+
+// An owned, uninitialised byte buffer: a whole file travels through the host in exactly one of these.
+struct ByteBuffer {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
+// The three ways a command call can end.
+struct JsonResult {
+    std::string text;  // one serialised JSON value
+};
+struct ErrorResult {
+    std::string text;  // the error text the page's call is rejected with
+};
+using Answer = std::variant<JsonResult, ByteBuffer, ErrorResult>;
+
+// Completes one page call. The shell guarantees that only the first completion counts, that completion
+// from any thread is allowed, and that an answer for a window that is gone is dropped.
+using Responder = std::function<void(Answer)>;
+
+// One command call as the shell hands it to the host.
+struct Call {
+    std::string name;           // the command name, bytes exactly as the page sent them
+    std::string args;           // the JSON text of the arguments, as sent (normally an object)
+    std::uintptr_t window = 0;  // opaque handle of the caller's window, for print()
+    Responder respond;
+};
+
+// What the user answered in the save dialog.
+struct DialogChoice {
+    enum class Kind { Cancelled, Path, Uri } kind = Kind::Cancelled;
+    std::string value;  // a local path (Path) or a URI (Uri)
+};
+
+struct FileFilter {
+    std::string label;
+    std::vector<std::string> extensions;  // without the dot
+};
+
+// What a window shell offers the host.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Runs task on the asynchronous task pool.
+    virtual void spawn(std::function<void()> task) = 0;
+
+    // Shows the native save dialog and blocks the calling pool task until the user answers.
+    // Must not be called on the main thread.
+    virtual DialogChoice save_dialog(const std::string& suggested_name,
+                                     const std::vector<FileFilter>& filters) = 0;
+
+    // Asks the user whether to replace an existing file they never picked; blocks like save_dialog.
+    virtual bool confirm_replace(const std::string& path) = 0;
+
+    // Has the caller's web view run the page's print; does not wait for the dialog.
+    // Returns an error text when the request cannot be handed over.
+    virtual std::optional<std::string> print(std::uintptr_t window) = 0;
+};
+
+}  // namespace ovelo
