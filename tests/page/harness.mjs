@@ -1,0 +1,87 @@
+// Shared page-test harness: Debian's chromium through playwright-core, the www/ files served from memory
+// at http://ovelo.test/ (no server, nothing written), and an optional fake host bridge per page.
+import { chromium } from 'playwright-core';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, existsSync } from 'node:fs';
+import { dirname, extname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const wwwDir = join(root, 'www');
+export const origin = 'http://ovelo.test';
+
+const mimeTypes = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.json': 'application/json',
+  '.woff2': 'font/woff2',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.pdf': 'application/pdf',
+};
+
+function chromiumPath() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM;
+  try {
+    return execFileSync('which', ['chromium'], { encoding: 'utf8' }).trim();
+  } catch {
+    throw new Error('chromium not found: install Debian\'s chromium or set CHROMIUM');
+  }
+}
+
+export async function launch() {
+  return chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync'],
+  });
+}
+
+// Files are read once per process; the page files do not change while tests run.
+const fileCache = new Map();
+function wwwFile(name) {
+  if (!fileCache.has(name)) {
+    const path = join(wwwDir, name);
+    fileCache.set(name, path.startsWith(wwwDir + '/') && existsSync(path) ? readFileSync(path) : null);
+  }
+  return fileCache.get(name);
+}
+
+function baseName(pathname) {
+  return decodeURIComponent(pathname.split('/').pop());
+}
+
+export async function openPage(browser, {
+  width = 1100, height = 800, deviceScaleFactor = 1, bridge = null, init = null,
+  blockScripts = [], reducedMotion, url = 'index.html',
+} = {}) {
+  const options = { viewport: { width, height }, deviceScaleFactor };
+  if (reducedMotion !== undefined) options.reducedMotion = reducedMotion;
+  const context = await browser.newContext(options);
+  await context.route('**/*', (route) => {
+    const target = new URL(route.request().url());
+    if (target.origin !== origin) return route.abort('blockedbyclient');
+    const name = target.pathname.replace(/^\/+/, '');
+    if (blockScripts.includes(baseName(target.pathname))) return route.abort('failed');
+    const body = wwwFile(name);
+    if (body === null) return route.fulfill({ status: 404, contentType: 'text/plain', body: 'not found' });
+    return route.fulfill({
+      status: 200,
+      contentType: mimeTypes[extname(name)] ?? 'application/octet-stream',
+      body,
+    });
+  });
+  // The bridge goes in first so the page's own scripts already see it.
+  if (bridge) await context.addInitScript(bridge);
+  if (init) await context.addInitScript(init);
+  const page = await context.newPage();
+  await page.goto(`${origin}/${url}`, { waitUntil: 'load' });
+  return { context, page };
+}
+
+export function fixture(name) {
+  return join(root, 'tests', 'fixtures', 'out', name);
+}
