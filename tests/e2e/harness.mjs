@@ -1,0 +1,355 @@
+// End-to-end harness: runs the real ovelo binary under WebKitWebDriver (or directly) on the X display
+// that xvfb-run provides, and drives native windows with xdotool. Every start gets its own temporary
+// HOME/XDG folders, and everything started here is stopped again in quit()/kill(), also after failures.
+import { spawn, execFile } from 'node:child_process';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, isAbsolute, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// The binary under test: build/ovelo unless OVELO_BIN names another one.
+export const oveloBin = resolve(repoRoot, process.env.OVELO_BIN || join('build', 'ovelo'));
+
+const DRIVER_READY_MS = 15_000;
+const SESSION_MS = 60_000;
+const PAGE_READY_MS = 30_000;
+const QUIT_MS = 10_000;
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Polls check() until it returns a truthy value, which is returned; throws with what it waited for.
+export async function waitFor(check, { timeout = 10_000, interval = 50, what = 'condition' } = {}) {
+    const end = Date.now() + timeout;
+    let lastError;
+    for (;;) {
+        try {
+            const value = await check();
+            if (value) return value;
+        } catch (e) {
+            lastError = e;
+        }
+        if (Date.now() > end) {
+            const why = lastError ? ` (last error: ${lastError.message ?? lastError})` : '';
+            throw new Error(`timed out after ${timeout} ms waiting for ${what}${why}`);
+        }
+        await sleep(interval);
+    }
+}
+
+function freePort() {
+    return new Promise((res, rej) => {
+        const srv = createServer();
+        srv.unref();
+        srv.on('error', rej);
+        srv.listen(0, '127.0.0.1', () => {
+            const { port } = srv.address();
+            srv.close(() => res(port));
+        });
+    });
+}
+
+// A fresh folder standing in for the user's home, so no run sees another's web view profile.
+export async function makeUserDirs() {
+    const home = await mkdtemp(join(tmpdir(), 'ovelo-e2e-home-'));
+    const env = {
+        HOME: home,
+        XDG_DATA_HOME: join(home, '.local', 'share'),
+        XDG_CACHE_HOME: join(home, '.cache'),
+        XDG_CONFIG_HOME: join(home, '.config'),
+    };
+    return { home, env, remove: () => rm(home, { recursive: true, force: true }) };
+}
+
+// Keeps the last part of a child's output for error messages.
+function tail(stream, limit = 64 * 1024) {
+    const buf = { text: '' };
+    stream?.setEncoding('utf8');
+    stream?.on('data', (d) => {
+        buf.text = (buf.text + d).slice(-limit);
+    });
+    return buf;
+}
+
+function exited(child) {
+    return new Promise((res) => {
+        if (child.exitCode !== null || child.signalCode !== null) res({ code: child.exitCode, signal: child.signalCode });
+        else child.once('exit', (code, signal) => res({ code, signal }));
+    });
+}
+
+// Kills a process group started with detached: true; the group id is the leader's pid.
+function killGroup(child, signal = 'SIGKILL') {
+    try {
+        process.kill(-child.pid, signal);
+    } catch {
+        // already gone
+    }
+}
+
+// --- plain WebDriver HTTP client --------------------------------------------------------------
+
+export class WebDriverError extends Error {
+    constructor(method, path, status, value) {
+        super(`${method} ${path}: ${status} ${value?.error ?? ''}: ${value?.message ?? JSON.stringify(value)}`);
+        this.status = status;
+        this.error = value?.error;
+    }
+}
+
+async function request(base, method, path, body, timeout) {
+    const res = await fetch(base + path, {
+        method,
+        headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: AbortSignal.timeout(timeout),
+    });
+    const text = await res.text();
+    let json;
+    try {
+        json = JSON.parse(text);
+    } catch {
+        throw new WebDriverError(method, path, res.status, { message: text });
+    }
+    if (!res.ok) throw new WebDriverError(method, path, res.status, json.value);
+    return json.value;
+}
+
+class Session {
+    constructor(base, id) {
+        this.base = base;
+        this.id = id;
+    }
+    cmd(method, path, body, timeout = 120_000) {
+        return request(this.base, method, `/session/${this.id}${path}`, body, timeout);
+    }
+    setScriptTimeout(ms) {
+        return this.cmd('POST', '/timeouts', { script: ms });
+    }
+}
+
+const fnText = (fn) => (typeof fn === 'function' ? fn.toString() : String(fn));
+
+// Runs fn(...args) in the page and returns what it returns (awaiting a promise). A rejection or throw
+// in the page becomes a thrown Error whose `pageError` is the rejection value as the page saw it.
+function execScript(session, fn, args) {
+    const script =
+        'const done = arguments[arguments.length - 1];' +
+        'const args = Array.prototype.slice.call(arguments, 0, -1);' +
+        `Promise.resolve().then(() => (${fnText(fn)})(...args)).then(` +
+        '  (value) => done({ ok: true, value: value === undefined ? null : value }),' +
+        '  (e) => done({ ok: false, error: typeof e === "string" ? e : String((e && e.message) || e) }));';
+    return session.cmd('POST', '/execute/async', { script, args }).then((r) => {
+        if (r && r.ok) return r.value;
+        const err = new Error(`page script failed: ${r?.error}`);
+        err.pageError = r?.error;
+        throw err;
+    });
+}
+
+// Default readiness: the program's own page has finished loading.
+const pageIsReady = () =>
+    document.readyState === 'complete' && location.href.startsWith('ovelo://localhost/');
+
+/**
+ * Starts the real program under WebKitWebDriver.
+ * Returns {driver, exec, execAsync, screenshot, pid, windowId, home, env, logs, quit}.
+ * `ready` is a page function polled until it returns true (default: the ovelo page has loaded).
+ */
+export async function startOvelo({ args = [], env = {}, cwd, ready = pageIsReady, readyTimeout = PAGE_READY_MS } = {}) {
+    const user = await makeUserDirs();
+    const port = await freePort();
+    const childEnv = { ...process.env, ...user.env, ...env };
+    // The driver hands its environment and folder to the program it starts.
+    const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], {
+        cwd: cwd ?? user.home,
+        env: childEnv,
+        stdio: ['ignore', 'pipe', 'pipe'],
+        detached: true,
+    });
+    const logs = { stdout: tail(driverProc.stdout), stderr: tail(driverProc.stderr) };
+    const driverExit = exited(driverProc);
+    const base = `http://127.0.0.1:${port}`;
+    let session;
+    let quitting;
+
+    const quit = () =>
+        (quitting ??= (async () => {
+            if (session) {
+                await request(base, 'DELETE', `/session/${session.id}`, undefined, QUIT_MS).catch(() => {});
+            }
+            killGroup(driverProc, 'SIGTERM');
+            const gone = await Promise.race([driverExit.then(() => true), sleep(2000).then(() => false)]);
+            if (!gone) killGroup(driverProc, 'SIGKILL');
+            // The program may outlive the driver in its process group; make sure nothing is left.
+            killGroup(driverProc, 'SIGKILL');
+            await driverExit;
+            await user.remove();
+        })());
+
+    try {
+        await waitFor(
+            async () => {
+                if (driverProc.exitCode !== null) throw new Error('WebKitWebDriver exited');
+                return (await request(base, 'GET', '/status', undefined, 1000)).ready;
+            },
+            { timeout: DRIVER_READY_MS, what: 'WebKitWebDriver to listen' },
+        );
+        const caps = {
+            capabilities: {
+                alwaysMatch: {
+                    'webkitgtk:browserOptions': { binary: oveloBin, args: args.map(String) },
+                },
+            },
+        };
+        const created = await request(base, 'POST', '/session', caps, SESSION_MS);
+        session = new Session(base, created.sessionId);
+        await session.setScriptTimeout(300_000);
+        const exec = (fn, ...a) => execScript(session, fn, a);
+        await waitFor(() => exec(ready), { timeout: readyTimeout, interval: 100, what: 'the page to be ready' });
+        const pid = await childPid(driverProc.pid);
+        return {
+            driver: session,
+            exec,
+            // Same as exec; named for calls whose page function returns a promise.
+            execAsync: exec,
+            screenshot: async (path) => {
+                const png = await session.cmd('GET', '/screenshot');
+                await writeFile(path, Buffer.from(png, 'base64'));
+            },
+            pid,
+            windowId: () => findWindow({ pid }),
+            home: user.home,
+            env: childEnv,
+            logs,
+            quit,
+        };
+    } catch (e) {
+        await quit();
+        const log = logs.stderr.text.trim().split('\n').slice(-20).join('\n');
+        e.message += log ? `\n--- WebKitWebDriver stderr (tail) ---\n${log}` : '';
+        throw e;
+    }
+}
+
+function run(cmd, args, { timeout = 10_000, env } = {}) {
+    return new Promise((res, rej) => {
+        execFile(cmd, args, { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024 }, (err, stdout, stderr) => {
+            if (err) {
+                err.stdout = stdout;
+                err.stderr = stderr;
+                rej(err);
+            } else res(stdout);
+        });
+    });
+}
+
+// The first child process of pid (the program WebKitWebDriver started), or undefined.
+async function childPid(pid) {
+    try {
+        const out = await run('pgrep', ['-P', String(pid)]);
+        return Number(out.trim().split('\n')[0]) || undefined;
+    } catch {
+        return undefined;
+    }
+}
+
+// --- running the binary without WebDriver -----------------------------------------------------
+
+/**
+ * Spawns the binary directly with its own HOME/XDG folders.
+ * Returns {child, pid, stderr(), stdout(), waitExit(timeout) -> {code, signal}, kill()}.
+ */
+export async function runOvelo({ args = [], env = {}, cwd, bin = oveloBin } = {}) {
+    const user = await makeUserDirs();
+    // Without the inspector variable the program runs as a user would start it.
+    const { WEBKIT_INSPECTOR_SERVER: _unused, ...inherited } = process.env;
+    const childEnv = { ...inherited, ...user.env, ...env };
+    const child = spawn(bin, args.map(String), {
+        cwd: cwd ?? user.home,
+        env: childEnv,
+        stdio: ['ignore', 'pipe', 'pipe'],
+        detached: true,
+    });
+    const out = tail(child.stdout);
+    const err = tail(child.stderr);
+    const exit = exited(child);
+    let killing;
+    const kill = () =>
+        (killing ??= (async () => {
+            killGroup(child, 'SIGKILL');
+            await exit;
+            await user.remove();
+        })());
+    return {
+        child,
+        pid: child.pid,
+        home: user.home,
+        stdout: () => out.text,
+        stderr: () => err.text,
+        // Resolves with the exit; rejects (after killing the program) when it does not end in time.
+        waitExit: async (timeout = 20_000) => {
+            const r = await Promise.race([exit, sleep(timeout).then(() => null)]);
+            if (r) {
+                await kill();
+                return r;
+            }
+            await kill();
+            throw new Error(`ovelo did not exit within ${timeout} ms; stderr: ${err.text.slice(-2000)}`);
+        },
+        kill,
+    };
+}
+
+// --- X display helpers ------------------------------------------------------------------------
+
+export function xdotool(...args) {
+    return run('xdotool', args.map(String));
+}
+
+// Window ids (decimal strings) that match the search, visible ones only.
+export async function searchWindows({ name, pid } = {}) {
+    const args = ['search', '--onlyvisible'];
+    if (pid) args.push('--pid', String(pid));
+    if (name) args.push('--name', name);
+    if (!pid && !name) throw new Error('searchWindows needs a name or a pid');
+    try {
+        return (await xdotool(...args)).trim().split('\n').filter(Boolean);
+    } catch (e) {
+        if (e.code === 1) return []; // xdotool: nothing found
+        throw e;
+    }
+}
+
+// Waits for a visible window matching name (a regular expression for xdotool) and/or pid.
+export async function findWindow({ name = '^Ovelo', pid, timeout = 15_000 } = {}) {
+    const ids = await waitFor(async () => {
+        const found = await searchWindows({ name, pid });
+        return found.length ? found : null;
+    }, { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` });
+    return ids[ids.length - 1];
+}
+
+export async function windowName(id) {
+    return (await xdotool('getwindowname', id)).replace(/\n$/, '');
+}
+
+// Sends key chords (xdotool names: "ctrl+l", "Return", "Escape") to a window after focusing it.
+export async function pressKeys(windowId, ...keys) {
+    await xdotool('windowactivate', '--sync', windowId).catch(() => xdotool('windowfocus', '--sync', windowId));
+    await xdotool('key', '--clearmodifiers', '--window', windowId, ...keys);
+}
+
+// Types text into the focused widget of a window.
+export async function typeText(windowId, text) {
+    await xdotool('windowactivate', '--sync', windowId).catch(() => xdotool('windowfocus', '--sync', windowId));
+    await xdotool('type', '--clearmodifiers', '--delay', '5', text);
+}
+
+// A picture of the whole X screen (all windows, dialogs included).
+export async function screenshotScreen(path) {
+    if (!isAbsolute(path)) path = resolve(path);
+    await run('import', ['-window', 'root', path], { timeout: 20_000 });
+}
