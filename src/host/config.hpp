@@ -1,0 +1,77 @@
+// The application configuration: everything the window and the page get from the host, fixed at build time.
+// Plain data, no toolkit types, so it can be built off the main thread and checked in unit tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ovelo {
+
+struct Identity {
+    std::string product_name;
+    std::string version;
+    std::string identifier;  // reverse-domain; also names the web view's data and cache folders
+    std::string description;
+    std::string authors;
+    std::string package_name;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+};
+
+struct WindowConfig {
+    std::string label;
+    std::string page;  // path under the application origin
+    std::string title;
+    Size inner_size;
+    Size min_inner_size;
+    bool create_at_start = true;
+    bool visible = true;
+    bool focused = true;
+    bool resizable = true;
+    bool decorated = true;
+    bool centred = false;
+    bool maximized = false;
+    bool fullscreen = false;
+    bool always_on_top = false;
+    bool native_file_drop = false;  // off: dropped files reach the page as web drag events
+    bool zoom_keys = false;         // off: Ctrl with +, - or the wheel never zooms the web view
+    bool javascript = true;
+    bool developer_tools = false;
+};
+
+struct BridgeConfig {
+    bool host_bridge = true;
+    std::string app_scheme;   // serves the page files
+    std::string ipc_scheme;   // carries command calls
+    std::string host;         // both schemes answer only this host
+    std::string app_origin;   // app_scheme + "://" + host
+};
+
+// Who may call the host's commands: a page of one of these origins in one of these windows.
+struct PermissionGrant {
+    std::vector<std::string> windows;
+    std::vector<std::string> origins;
+};
+
+struct Config {
+    Identity identity;
+    std::vector<WindowConfig> windows;
+    BridgeConfig bridge;
+    PermissionGrant grant;
+};
+
+// Builds the one configuration of this program. Run on the configuration thread at start-up.
+Config build_config();
+
+// True when a page of `origin` in the window labelled `window` may call host commands.
+// Origins are compared as whole strings ("ovelo://localhost", no path, no trailing slash).
+bool grant_allows(const PermissionGrant& grant, std::string_view window, std::string_view origin);
+
+// The origin ("scheme://host[:port]") of an absolute URI, or "" when it has none.
+std::string origin_of(std::string_view uri);
+
+}  // namespace ovelo

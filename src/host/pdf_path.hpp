@@ -1,0 +1,36 @@
+// The PDF path rule and the file-name helpers every command shares. Pure text work: no file-system access.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ovelo {
+
+// How a platform spells paths. Linux has one separator and no drive prefix; a Windows syntax adds "\\" and a
+// prefix_length that recognises "C:" and "C:\\".
+struct PathSyntax {
+    std::string_view separators;
+    // Length of a leading prefix (such as a drive) that is never part of a file name.
+    std::size_t (*prefix_length)(std::string_view path);
+};
+
+extern const PathSyntax posix_path_syntax;
+extern const PathSyntax& native_path_syntax;
+
+// The path's last component, ignoring trailing separators and "." components; none for "..", a root, a drive
+// prefix or ".". The view points into path, so callers can cut the path right after it.
+std::optional<std::string_view> file_name(std::string_view path, const PathSyntax& syntax = native_path_syntax);
+
+// A name without its extension: the text before the last ".", unless that "." is the first character or
+// there is none (then the whole name).
+std::string_view file_stem(std::string_view name);
+
+// True when the file name's extension is "pdf" in any ASCII case.
+bool is_pdf_path(std::string_view path, const PathSyntax& syntax = native_path_syntax);
+
+// The path with its extension set to "pdf" when it fails the rule; unchanged when it passes or has no file name.
+std::string force_pdf_extension(std::string_view path, const PathSyntax& syntax = native_path_syntax);
+
+}  // namespace ovelo
