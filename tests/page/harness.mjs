@@ -1,5 +1,6 @@
 // Shared page-test harness: Debian's chromium through playwright-core, the www/ files served from memory
 // at http://ovelo.test/ (no server, nothing written), and an optional fake host bridge per page.
+// openPage also returns `requests`: every address the page asked for, in order.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, existsSync } from 'node:fs';
@@ -61,7 +62,9 @@ export async function openPage(browser, {
   const options = { viewport: { width, height }, deviceScaleFactor };
   if (reducedMotion !== undefined) options.reducedMotion = reducedMotion;
   const context = await browser.newContext(options);
+  const requests = [];
   await context.route('**/*', (route) => {
+    requests.push(route.request().url());
     const target = new URL(route.request().url());
     if (target.origin !== origin) return route.abort('blockedbyclient');
     const name = target.pathname.replace(/^\/+/, '');
@@ -79,7 +82,7 @@ export async function openPage(browser, {
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
   await page.goto(`${origin}/${url}`, { waitUntil: 'load' });
-  return { context, page };
+  return { context, page, requests };
 }
 
 export function fixture(name) {
