@@ -1,0 +1,72 @@
+#include "host/assets.hpp"
+
+#include <brotli/decode.h>
+
+#include <cstring>
+
+#include "host/asset_table.hpp"
+#include "host/percent_decode.hpp"
+
+namespace ovelo {
+
+namespace {
+
+constexpr std::string_view k_page_key = "/index.html";
+
+const AssetEntry* find_entry(std::string_view key) {
+    const AssetTable& table = k_asset_table;
+    if (table.slots.empty()) return nullptr;
+    const std::uint64_t hash = asset_key_hash(table.seed, key);
+    const std::uint32_t displacement = table.displacements[asset_bucket(hash, table.displacements.size())];
+    const AssetEntry& entry = table.slots[asset_slot(hash, displacement, table.slots.size())];
+    return entry.key == key ? &entry : nullptr;
+}
+
+// The path under the origin: scheme and authority dropped when present, query and fragment cut off.
+std::string_view path_of(std::string_view url) {
+    const std::size_t end = url.find_first_of("?#");
+    if (end != std::string_view::npos) url = url.substr(0, end);
+    const std::size_t authority = url.find("://");
+    if (authority != std::string_view::npos && url.find('/') > authority) {
+        url.remove_prefix(authority + 3);
+        const std::size_t path = url.find('/');
+        url = path == std::string_view::npos ? std::string_view{} : url.substr(path);
+    }
+    if (url.starts_with('/')) url.remove_prefix(1);
+    return url;
+}
+
+std::string content_type_of(std::string_view key, const ByteBuffer& body) {
+    if (key.ends_with(".html")) return "text/html";
+    if (key.ends_with(".js")) return "text/javascript";
+    if (body.size >= 4 && std::memcmp(body.data.get(), "wOF2", 4) == 0) return "application/font-woff";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+std::optional<ByteBuffer> asset_bytes(std::string_view key) {
+    const AssetEntry* entry = find_entry(key);
+    if (!entry) return std::nullopt;
+    ByteBuffer buffer{std::make_unique_for_overwrite<std::uint8_t[]>(entry->plain_size), entry->plain_size};
+    std::size_t decoded = buffer.size;
+    // The one-shot decoder keeps its state on this call's stack, so concurrent requests share nothing.
+    const BrotliDecoderResult result =
+        BrotliDecoderDecompress(entry->compressed_size, reinterpret_cast<const std::uint8_t*>(entry->compressed),
+                                &decoded, buffer.data.get());
+    if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry->plain_size) return std::nullopt;
+    return buffer;
+}
+
+AssetResponse resolve_request(std::string_view url_or_path) {
+    const std::string path = percent_decode(path_of(url_or_path));
+    const std::string key = path.empty() ? std::string(k_page_key) : "/" + path;
+    if (auto body = asset_bytes(key)) {
+        std::string type = content_type_of(key, *body);
+        return {std::move(*body), std::move(type)};
+    }
+    // Every request is answered: an unknown path gets the page itself.
+    return {asset_bytes(k_page_key).value_or(ByteBuffer{}), "text/html"};
+}
+
+}  // namespace ovelo

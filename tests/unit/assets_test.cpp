@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/asset_table.hpp"
+#include "host/assets.hpp"
+#include "host/percent_decode.hpp"
+
+namespace ovelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string www_file(const std::string& name) {
+    std::ifstream in(fs::path(OVELO_WWW_DIR) / name, std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string text_of(const ByteBuffer& buffer) {
+    return {reinterpret_cast<const char*>(buffer.data.get()), buffer.size};
+}
+
+const std::vector<std::string> k_page_files = {"index.html",        "pdf.min.js",        "pdf.worker.min.js",
+                                               "manrope-500.woff2", "manrope-700.woff2", "manrope-800.woff2"};
+
+TEST(AssetBytes, EveryPageFileDecodesToItsFileByteForByte) {
+    for (const auto& name : k_page_files) {
+        const auto bytes = asset_bytes("/" + name);
+        ASSERT_TRUE(bytes) << name;
+        EXPECT_EQ(text_of(*bytes), www_file(name)) << name;
+    }
+}
+
+TEST(AssetBytes, TableHoldsExactlyTheFilesOfThePageDirectory) {
+    std::set<std::string> on_disk;
+    for (const auto& entry : fs::recursive_directory_iterator(OVELO_WWW_DIR)) {
+        if (entry.is_regular_file()) {
+            on_disk.insert("/" + entry.path().lexically_relative(OVELO_WWW_DIR).generic_string());
+        }
+    }
+    std::set<std::string> in_table;
+    for (const auto& entry : k_asset_table.slots) in_table.insert(std::string(entry.key));
+    EXPECT_EQ(in_table, on_disk);
+    EXPECT_EQ(in_table.size(), k_asset_table.slots.size()) << "a key is stored twice";
+}
+
+TEST(AssetBytes, StoredCompressedToWellUnderAThirdOfThePlainSize) {
+    std::size_t plain = 0, compressed = 0;
+    for (const auto& entry : k_asset_table.slots) {
+        plain += entry.plain_size;
+        compressed += entry.compressed_size;
+    }
+    EXPECT_LT(compressed * 3, plain);
+}
+
+TEST(AssetBytes, KeysAreExactAndCaseSensitive) {
+    for (const char* key : {"/INDEX.HTML", "/Index.html", "/pdf.min.JS", "index.html", "/index.html ", "//index.html",
+                            "/index.htm", "", "/"}) {
+        EXPECT_FALSE(asset_bytes(key)) << '"' << key << '"';
+    }
+}
+
+TEST(AssetBytes, ConcurrentDecodesEachGetTheWholeFile) {
+    const std::string expected = www_file("pdf.worker.min.js");
+    std::vector<std::string> results(8);
+    std::vector<std::thread> threads;
+    for (auto& result : results) {
+        threads.emplace_back([&result] {
+            if (auto bytes = asset_bytes("/pdf.worker.min.js")) result = text_of(*bytes);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (const auto& result : results) EXPECT_TRUE(result == expected);
+}
+
+struct RequestCase {
+    const char* request;
+    const char* file;  // in www/
+    const char* content_type;
+};
+
+class ResolveRequest : public testing::TestWithParam<RequestCase> {};
+
+TEST_P(ResolveRequest, AnswersWithTheFileAndItsType) {
+    const RequestCase& c = GetParam();
+    const AssetResponse response = resolve_request(c.request);
+    EXPECT_EQ(response.content_type, c.content_type);
+    EXPECT_TRUE(text_of(response.body) == www_file(c.file)) << "body is not " << c.file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, ResolveRequest,
+    testing::Values(
+        // The page, by every name that means it.
+        RequestCase{"/index.html", "index.html", "text/html"}, RequestCase{"/", "index.html", "text/html"},
+        RequestCase{"", "index.html", "text/html"}, RequestCase{"index.html", "index.html", "text/html"},
+        // Scripts and fonts.
+        RequestCase{"/pdf.min.js", "pdf.min.js", "text/javascript"},
+        RequestCase{"/pdf.worker.min.js", "pdf.worker.min.js", "text/javascript"},
+        RequestCase{"/manrope-500.woff2", "manrope-500.woff2", "application/font-woff"},
+        RequestCase{"/manrope-700.woff2", "manrope-700.woff2", "application/font-woff"},
+        RequestCase{"/manrope-800.woff2", "manrope-800.woff2", "application/font-woff"},
+        // Full URIs of the page origin, as the web view sends them.
+        RequestCase{"ovelo://localhost/pdf.min.js", "pdf.min.js", "text/javascript"},
+        RequestCase{"ovelo://localhost/", "index.html", "text/html"},
+        RequestCase{"ovelo://localhost", "index.html", "text/html"},
+        RequestCase{"ovelo://localhost/manrope-800.woff2?v=1", "manrope-800.woff2", "application/font-woff"},
+        // Query and fragment are ignored.
+        RequestCase{"/?x=1", "index.html", "text/html"}, RequestCase{"/index.html#top", "index.html", "text/html"},
+        RequestCase{"/index.html?a=b#c", "index.html", "text/html"},
+        RequestCase{"/pdf.min.js#?x", "pdf.min.js", "text/javascript"},
+        RequestCase{"ovelo://localhost/?next=/pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/index.html?u=ovelo://localhost/pdf.min.js", "index.html", "text/html"},
+        // Percent-encoding is decoded before the lookup.
+        RequestCase{"/index%2Ehtml", "index.html", "text/html"},
+        RequestCase{"/pdf%2eworker%2emin%2ejs", "pdf.worker.min.js", "text/javascript"},
+        RequestCase{"ovelo://localhost/%6Danrope-700.woff2", "manrope-700.woff2", "application/font-woff"},
+        // Anything else gets the page as HTML.
+        RequestCase{"/nothing", "index.html", "text/html"}, RequestCase{"/nothing.js", "index.html", "text/html"},
+        RequestCase{"/INDEX.HTML", "index.html", "text/html"},
+        RequestCase{"/Pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/pdf.min.js%3Fx", "index.html", "text/html"},
+        RequestCase{"/%2Fpdf.min.js", "index.html", "text/html"}, RequestCase{"//pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/../www/pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/pdf.min.js%00", "index.html", "text/html"},
+        RequestCase{"ovelo://localhost/nothing.woff2", "index.html", "text/html"}));
+
+struct DecodeCase {
+    const char* in;
+    std::string out;
+};
+
+TEST(PercentDecode, DecodesHexPairsAndKeepsEverythingElse) {
+    const DecodeCase cases[] = {
+        {"", ""},
+        {"plain/path.js", "plain/path.js"},
+        {"%2E%2e", ".."},
+        {"%41%62c", "Abc"},
+        {"a+b", "a+b"},
+        {"%20", " "},
+        {"%00", std::string(1, '\0')},
+        {"%ff", "\xff"},
+        {"%", "%"},
+        {"%4", "%4"},
+        {"%zz", "%zz"},
+        {"%4g%41", "%4gA"},
+        {"100%", "100%"},
+        {"%2541", "%41"},  // decoded once, not twice
+    };
+    for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << '"' << c.in << '"';
+}
+
+}  // namespace
+}  // namespace ovelo
