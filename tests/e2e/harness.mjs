@@ -2,7 +2,7 @@
 // that xvfb-run provides, and drives native windows with xdotool. Every start gets its own temporary
 // HOME/XDG folders, and everything started here is stopped again in quit()/kill(), also after failures.
 import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { access, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, isAbsolute, join, resolve } from 'node:path';
@@ -87,6 +87,22 @@ function killGroup(child, signal = 'SIGKILL') {
     } catch {
         // already gone
     }
+}
+
+// The shared fixture PDFs (tests/fixtures/out), made on first use when scripts/test has not made them.
+export const fixturesDir = join(repoRoot, 'tests', 'fixtures', 'out');
+let fixturesMade;
+export function ensureFixtures() {
+    return (fixturesMade ??= access(join(fixturesDir, 'a.pdf')).catch(() =>
+        run(process.execPath, [join(repoRoot, 'tests', 'fixtures', 'make.js'), fixturesDir], { timeout: 60_000 })));
+}
+
+// A temporary folder holding copies of fixtures: files maps the name in the folder to the fixture's name.
+export async function workDir(files = {}) {
+    await ensureFixtures();
+    const dir = await mkdtemp(join(tmpdir(), 'ovelo-e2e-work-'));
+    for (const [name, fixture] of Object.entries(files)) await copyFile(join(fixturesDir, fixture), join(dir, name));
+    return { dir, remove: () => rm(dir, { recursive: true, force: true }) };
 }
 
 // --- plain WebDriver HTTP client --------------------------------------------------------------
@@ -336,15 +352,21 @@ export async function windowName(id) {
     return (await xdotool('getwindowname', id)).replace(/\n$/, '');
 }
 
-// Sends key chords (xdotool names: "ctrl+l", "Return", "Escape") to a window after focusing it.
+// Gives a window the keyboard focus. There is no window manager under Xvfb, so this sets the input
+// focus directly; the keys below then go through XTEST like a real keyboard, which GTK accepts.
+export async function focusWindow(windowId) {
+    await xdotool('windowfocus', '--sync', windowId);
+}
+
+// Sends key chords (xdotool names: "ctrl+a", "Return", "Escape") to a window.
 export async function pressKeys(windowId, ...keys) {
-    await xdotool('windowactivate', '--sync', windowId).catch(() => xdotool('windowfocus', '--sync', windowId));
-    await xdotool('key', '--clearmodifiers', '--window', windowId, ...keys);
+    await focusWindow(windowId);
+    await xdotool('key', '--clearmodifiers', ...keys);
 }
 
 // Types text into the focused widget of a window.
 export async function typeText(windowId, text) {
-    await xdotool('windowactivate', '--sync', windowId).catch(() => xdotool('windowfocus', '--sync', windowId));
+    await focusWindow(windowId);
     await xdotool('type', '--clearmodifiers', '--delay', '5', text);
 }
 
@@ -352,4 +374,33 @@ export async function typeText(windowId, text) {
 export async function screenshotScreen(path) {
     if (!isAbsolute(path)) path = resolve(path);
     await run('import', ['-window', 'root', path], { timeout: 20_000 });
+}
+
+// Runs fn; when it fails, keeps a picture of the screen in test-results/ and names it in the error.
+export async function screenOnFailure(label, fn) {
+    try {
+        return await fn();
+    } catch (e) {
+        const dir = join(repoRoot, 'test-results');
+        const path = join(dir, `e2e-${label.replace(/[^\w.-]+/g, '_').slice(0, 80)}.png`);
+        try {
+            await mkdir(dir, { recursive: true });
+            await screenshotScreen(path);
+            e.message += `\n(screen at failure: ${path})`;
+        } catch {
+            // no picture; the error itself matters more
+        }
+        throw e;
+    }
+}
+
+// Waits for a visible window of pid that is not among `known` (for example a dialog it opens).
+export function newWindow(pid, known, { timeout = 15_000 } = {}) {
+    return waitFor(async () => {
+        for (const id of await searchWindows({ pid })) {
+            // A window that vanished between the search and here (a popup) does not count.
+            if (!known.includes(id) && (await windowName(id).then(() => true, () => false))) return id;
+        }
+        return null;
+    }, { timeout, interval: 100, what: `a new window of pid ${pid}` });
 }
