@@ -1,0 +1,126 @@
+#include "host/commands.hpp"
+
+#include <exception>
+#include <new>
+
+#include "host/base64.hpp"
+#include "host/file_read.hpp"
+#include "host/file_uri.hpp"
+#include "host/file_write.hpp"
+#include "host/io_error.hpp"
+#include "host/json_args.hpp"
+#include "host/pdf_path.hpp"
+#include "host/utf8.hpp"
+
+namespace ovelo {
+namespace {
+
+ErrorResult error_answer(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return ErrorResult{std::string(out_of_memory_text)};
+    } catch (const std::exception& e) {
+        return ErrorResult{e.what()};
+    } catch (...) {
+        return ErrorResult{"unexpected failure"};
+    }
+}
+
+// Runs a handler and turns anything it throws into an error answer, so the call is answered exactly once.
+template <typename Handler>
+Answer guarded(Handler&& handler) {
+    try {
+        return handler();
+    } catch (...) {
+        return error_answer(std::current_exception());
+    }
+}
+
+Answer pending_files(Pending& pending) { return JsonResult{json_string_list(pending.take())}; }
+
+Answer print_page(const Call& call, Shell& shell) {
+    if (auto error = shell.print(call.window)) return ErrorResult{std::move(*error)};
+    return JsonResult{std::string(json_null)};
+}
+
+Answer read_pdf(Call& call) {
+    std::string path;
+    {
+        const StringArgs args("read_pdf", call.args, {"path"});
+        path = args[0];
+    }
+    if (!is_pdf_path(path)) return ErrorResult{"Not a PDF file"};
+    // The system would read only up to the NUL, which may be a file that fails the rule.
+    if (path.find('\0') != std::string::npos) return ErrorResult{"path contains a NUL byte"};
+    return read_whole_file(path);
+}
+
+std::string suggested_name(std::string_view name) {
+    const std::string_view trimmed = trim_white_space(name);
+    return trimmed.empty() ? std::string("document.pdf") : std::string(trimmed);
+}
+
+Answer save_pdf(Call& call, Shell& shell) {
+    ByteBuffer bytes;
+    std::string suggestion;
+    {
+        const StringArgs args("save_pdf", call.args, {"data", "name"});
+        bytes = decode_base64(args[0]);
+        suggestion = suggested_name(args[1]);
+    }
+    // The text is no longer needed; do not hold it while the dialog is open.
+    std::string().swap(call.args);
+
+    const DialogChoice choice = shell.save_dialog(suggestion, {{"PDF document", {"pdf"}}});
+    std::string chosen;
+    switch (choice.kind) {
+        case DialogChoice::Kind::Cancelled:
+            return JsonResult{std::string(json_null)};
+        case DialogChoice::Kind::Path:
+            chosen = choice.value;
+            break;
+        case DialogChoice::Kind::Uri: {
+            auto path = file_uri_to_path(choice.value);
+            if (!path) return ErrorResult{std::string(invalid_url_text)};
+            chosen = std::move(*path);
+            break;
+        }
+    }
+
+    const std::string path = force_pdf_extension(chosen);
+    // The user confirmed the path they picked, not the one forcing the extension landed on.
+    if (path != chosen && path_exists(path) && !shell.confirm_replace(path)) return JsonResult{std::string(json_null)};
+    replace_file(path, bytes);
+    return JsonResult{json_string(file_name(path).value_or(std::string_view()))};
+}
+
+}  // namespace
+
+std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+bool Commands::dispatch(Call& call, Shell& shell) {
+    const std::string_view name = call.name;
+    if (name == "pending_files") {
+        call.respond(guarded([&] { return pending_files(*pending_); }));
+        return true;
+    }
+    if (name == "print_page") {
+        call.respond(guarded([&] { return print_page(call, shell); }));
+        return true;
+    }
+    Answer (*task)(Call&, Shell&) = nullptr;
+    if (name == "read_pdf") task = [](Call& c, Shell&) { return read_pdf(c); };
+    if (name == "save_pdf") task = [](Call& c, Shell& s) { return save_pdf(c, s); };
+    if (!task) return false;
+
+    auto owned = std::make_shared<Call>(std::move(call));
+    try {
+        shell.spawn([owned, &shell, task] { owned->respond(guarded([&] { return task(*owned, shell); })); });
+    } catch (...) {
+        owned->respond(error_answer(std::current_exception()));
+    }
+    return true;
+}
+
+}  // namespace ovelo
