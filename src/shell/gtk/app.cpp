@@ -1,0 +1,112 @@
+#include "shell/gtk/app.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <exception>
+#include <memory>
+
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/ipc_scheme.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/web_context.hpp"
+#include "shell/gtk/web_view.hpp"
+#include "shell/gtk/window.hpp"
+
+namespace ovelo::gtk {
+
+struct App::State {
+    State(Config c, Dispatcher dispatch)
+        : config(std::move(c)),
+          ipc(shell, std::move(dispatch), config),
+          automation_view([this] { return first_view(); }),
+          context(make_web_context(config, ipc, automation_view)) {}
+
+    WebKitWebView* first_view() {
+        open_windows();
+        const WindowEntry* entry = shell.find_window(first_handle);
+        return entry ? entry->view : nullptr;
+    }
+
+    // Opens the windows marked to be created at start; later calls do nothing.
+    void open_windows() {
+        OVELO_ASSERT_MAIN_THREAD();
+        if (windows_opened) return;
+        windows_opened = true;
+        for (const auto& window : config.windows) {
+            if (window.create_at_start) open_window(window);
+        }
+    }
+
+    void open_window(const WindowConfig& window_config) {
+        WebKitWebView* view = make_web_view(context.get(), config, window_config);
+        GtkWindow* window = make_window(window_config, view);
+        const auto handle = shell.add_window({window_config.label, window, view});
+        if (!first_handle) first_handle = handle;
+        ++open_count;
+        g_object_set_data(G_OBJECT(window), "ovelo-state", this);
+        g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                             auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(widget), "ovelo-state"));
+                             state->shell.remove_window(reinterpret_cast<std::uintptr_t>(data));
+                             if (--state->open_count == 0) gtk_main_quit();
+                         }),
+                         reinterpret_cast<gpointer>(handle));
+        const std::string page = config.bridge.app_origin + "/" + window_config.page;
+        webkit_web_view_load_uri(view, page.c_str());
+        if (window_config.visible) gtk_widget_show_all(GTK_WIDGET(window));
+        if (window_config.focused) gtk_window_present(window);
+    }
+
+    Config config;
+    GtkShell shell;
+    IpcScheme ipc;
+    AutomationView automation_view;
+    GObjectPtr<WebKitWebContext> context;
+    std::uintptr_t first_handle = 0;
+    int open_count = 0;
+    bool windows_opened = false;
+};
+
+App::App(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+App::~App() = default;
+
+int App::run() {
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) {
+            try {
+                static_cast<State*>(data)->open_windows();
+            } catch (const std::exception& e) {
+                g_critical("cannot open the window: %s", e.what());
+                gtk_main_quit();
+            }
+            return G_SOURCE_REMOVE;
+        },
+        state_.get(), nullptr);
+    gtk_main();
+    return 0;
+}
+
+BuildOutcome build_app(Config config, std::function<bool(Call&, Shell&)> dispatch) {
+    remember_main_thread();
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = g_getenv("DISPLAY");
+        const char* wayland = g_getenv("WAYLAND_DISPLAY");
+        std::string reason = "cannot open a display (";
+        reason += display ? std::string("DISPLAY=") + display : std::string("DISPLAY unset");
+        reason += wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string(", WAYLAND_DISPLAY unset");
+        reason += ")";
+        return {nullptr, reason};
+    }
+    g_set_application_name(config.identity.product_name.c_str());
+    try {
+        auto state = std::make_unique<App::State>(std::move(config), std::move(dispatch));
+        return {std::make_unique<App>(std::move(state)), {}};
+    } catch (const std::exception& e) {
+        return {nullptr, e.what()};
+    }
+}
+
+}  // namespace ovelo::gtk

@@ -1,0 +1,107 @@
+#include "shell/gtk/gtk_shell.hpp"
+
+#include <exception>
+#include <memory>
+#include <stdexcept>
+
+#include "shell/gtk/main_dialogs.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/wait_for_main.hpp"
+
+namespace ovelo::gtk {
+namespace {
+
+// Enough workers that dialogs waiting for the user never starve file reads.
+constexpr gint k_pool_threads = 16;
+
+void run_task(gpointer data, gpointer /*pool_data*/) {
+    std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
+    try {
+        (*task)();
+    } catch (const std::exception& e) {
+        g_critical("pool task failed: %s", e.what());
+    } catch (...) {
+        g_critical("pool task failed");
+    }
+}
+
+}  // namespace
+
+GtkShell::GtkShell() {
+    GError* raw_error = nullptr;
+    pool_ = g_thread_pool_new(run_task, nullptr, k_pool_threads, FALSE, &raw_error);
+    if (!pool_) {
+        std::string message = raw_error ? raw_error->message : "unknown error";
+        if (raw_error) g_error_free(raw_error);
+        throw std::runtime_error("cannot create the task pool: " + message);
+    }
+}
+
+GtkShell::~GtkShell() {
+    // Tasks may still be waiting on a dialog that will never answer; do not wait for them.
+    g_thread_pool_free(pool_, TRUE, FALSE);
+}
+
+void GtkShell::spawn(std::function<void()> task) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(task));
+    GError* raw_error = nullptr;
+    if (!g_thread_pool_push(pool_, owned.get(), &raw_error)) {
+        std::string message = raw_error ? raw_error->message : "unknown error";
+        if (raw_error) g_error_free(raw_error);
+        throw std::runtime_error("cannot start a pool task: " + message);
+    }
+    owned.release();
+}
+
+DialogChoice GtkShell::save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) {
+    return wait_for_main<DialogChoice>(DialogChoice{}, [this, suggested_name, filters](auto deliver) {
+        show_save_dialog(dialog_parent(), suggested_name, filters, std::move(deliver));
+    });
+}
+
+bool GtkShell::confirm_replace(const std::string& path) {
+    return wait_for_main<bool>(false, [this, path](auto deliver) {
+        show_replace_question(dialog_parent(), path, std::move(deliver));
+    });
+}
+
+std::optional<std::string> GtkShell::print(std::uintptr_t window) {
+    OVELO_ASSERT_MAIN_THREAD();
+    const WindowEntry* entry = find_window(window);
+    if (!entry || !entry->view) return std::string("the window's web view is no longer available");
+    webkit_web_view_evaluate_javascript(entry->view, "window.print()", -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+    return std::nullopt;
+}
+
+std::uintptr_t GtkShell::add_window(WindowEntry entry) {
+    OVELO_ASSERT_MAIN_THREAD();
+    const auto handle = next_handle_++;
+    windows_.emplace(handle, std::move(entry));
+    return handle;
+}
+
+void GtkShell::remove_window(std::uintptr_t handle) {
+    OVELO_ASSERT_MAIN_THREAD();
+    windows_.erase(handle);
+}
+
+const WindowEntry* GtkShell::find_window(std::uintptr_t handle) const {
+    OVELO_ASSERT_MAIN_THREAD();
+    const auto it = windows_.find(handle);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+std::uintptr_t GtkShell::window_of(const WebKitWebView* view) const {
+    OVELO_ASSERT_MAIN_THREAD();
+    for (const auto& [handle, entry] : windows_) {
+        if (view && entry.view == view) return handle;
+    }
+    return 0;
+}
+
+GtkWindow* GtkShell::dialog_parent() const {
+    return windows_.empty() ? nullptr : windows_.begin()->second.window;
+}
+
+}  // namespace ovelo::gtk

@@ -1,0 +1,48 @@
+// The GTK/WebKitGTK implementation of the seam: the task pool, the native dialogs and printing.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "shell/shell.hpp"
+
+namespace ovelo::gtk {
+
+struct WindowEntry {
+    std::string label;
+    GtkWindow* window = nullptr;    // borrowed: lives until its "destroy"
+    WebKitWebView* view = nullptr;  // borrowed: a child of window
+};
+
+class GtkShell final : public Shell {
+public:
+    GtkShell();
+    ~GtkShell() override;
+    GtkShell(const GtkShell&) = delete;
+    GtkShell& operator=(const GtkShell&) = delete;
+
+    void spawn(std::function<void()> task) override;
+    DialogChoice save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) override;
+    bool confirm_replace(const std::string& path) override;
+    std::optional<std::string> print(std::uintptr_t window) override;
+
+    // The open windows, main thread only. A handle is what Call::window carries.
+    std::uintptr_t add_window(WindowEntry entry);
+    void remove_window(std::uintptr_t handle);
+    const WindowEntry* find_window(std::uintptr_t handle) const;
+    // The handle of the window holding view, or 0 when the view is not one of ours.
+    std::uintptr_t window_of(const WebKitWebView* view) const;
+
+private:
+    GtkWindow* dialog_parent() const;
+
+    GThreadPool* pool_ = nullptr;
+    std::map<std::uintptr_t, WindowEntry> windows_;
+    std::uintptr_t next_handle_ = 1;
+};
+
+}  // namespace ovelo::gtk

@@ -1,0 +1,31 @@
+// The "ipc" scheme: command calls from the page arrive as POST requests and leave as their answers.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <functional>
+
+#include "host/config.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace ovelo::gtk {
+
+// Hands a call to the host; false when no command has its name (the call is then left untouched).
+using Dispatcher = std::function<bool(Call&, Shell&)>;
+
+class IpcScheme {
+public:
+    IpcScheme(GtkShell& shell, Dispatcher dispatch, const Config& config);
+
+    // Registered as the scheme handler; main thread.
+    void handle(WebKitURISchemeRequest* request);
+
+private:
+    void dispatch(Call call);
+
+    GtkShell& shell_;
+    Dispatcher dispatch_;
+    const Config& config_;
+};
+
+}  // namespace ovelo::gtk

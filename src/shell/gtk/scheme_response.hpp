@@ -1,0 +1,22 @@
+// Answers a custom-scheme request from memory: the body is handed to WebKit without a copy.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace ovelo::gtk {
+
+struct ReplyHead {
+    guint status = 200;
+    std::string_view content_type;
+    std::string_view allow_origin;  // sent as Access-Control-Allow-Origin when not empty
+};
+
+void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, ByteBuffer body);
+void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std::string body);
+
+}  // namespace ovelo::gtk

@@ -1,0 +1,102 @@
+#include "shell/gtk/web_view.hpp"
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "bridge_js.hpp"
+#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/web_context.hpp"
+
+namespace ovelo::gtk {
+namespace {
+
+bool within_origin(std::string_view uri, const std::string& origin) {
+    return origin_of(uri) == origin;
+}
+
+// Only ordinary web and mail links leave the program; anything else (file:, data:, custom schemes) is dropped.
+bool may_open_outside(std::string_view uri) {
+    const auto scheme = uri.substr(0, uri.find(':'));
+    GCharPtr lower{g_ascii_strdown(std::string(scheme).c_str(), -1)};
+    const std::string_view s = lower.get();
+    return s == "http" || s == "https" || s == "mailto";
+}
+
+void open_in_default_browser(WebKitWebView* view, const char* uri) {
+    if (!uri || !may_open_outside(uri)) return;
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    GError* raw_error = nullptr;
+    gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri, GDK_CURRENT_TIME, &raw_error);
+    GErrorPtr error(raw_error);
+    if (error) g_warning("cannot open %s: %s", uri, error->message);
+}
+
+const char* request_uri(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    return request ? webkit_uri_request_get_uri(request) : nullptr;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+    try {
+        const auto* config = static_cast<const Config*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            auto* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            const char* uri = request_uri(action);
+            if (uri && within_origin(uri, config->bridge.app_origin)) return FALSE;  // the default: load it
+            if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
+                open_in_default_browser(view, uri);
+            }
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            auto* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            open_in_default_browser(view, request_uri(action));
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+    } catch (const std::exception& e) {
+        g_critical("navigation decision failed: %s", e.what());
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// Only reached if a new-window request got past the policy above: never opens a second view.
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer /*data*/) {
+    open_in_default_browser(view, request_uri(action));
+    return nullptr;
+}
+
+}  // namespace
+
+WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, const WindowConfig& window) {
+    OVELO_ASSERT_MAIN_THREAD();
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
+    if (config.bridge.host_bridge) {
+        WebKitUserScript* script =
+            webkit_user_script_new(k_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content.get(), script);
+        webkit_user_script_unref(script);
+    }
+
+    GObjectPtr<WebKitSettings> settings(webkit_settings_new());
+    webkit_settings_set_enable_javascript(settings.get(), window.javascript);
+    webkit_settings_set_enable_developer_extras(settings.get(), window.developer_tools);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                              content.get(), "settings", settings.get(),
+                                              "is-controlled-by-automation", automation_requested(), nullptr));
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
+    g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    return view;
+}
+
+}  // namespace ovelo::gtk
