@@ -1,0 +1,260 @@
+// Opening documents: every source ends in the loader; its messages, and what a failed load leaves.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { launch } from './harness.mjs';
+import {
+  MSG, withViewer, openFixture, waitForLoad, markSlots, settle, state, dropFiles, filePayload, fixtureBytes,
+  nextCall, answer, trackLayouts, layouts,
+} from './viewer.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+const DOC_CONTROLS = { pg: false, zout: false, zl: false, zin: false, fit: false, save: false, print: false };
+
+describe('loading a document', () => {
+  test('shows it at page 1 with its name, title and controls', () => withViewer(browser, {}, async (page) => {
+    await openFixture(page, 'pages-12.pdf');
+    const s = await state(page);
+    assert.equal(s.title, 'pages-12.pdf · Ovelo');
+    assert.equal(s.fname, 'pages-12.pdf');
+    assert.equal(s.fnameTitle, 'pages-12.pdf');
+    assert.equal(s.dropHidden, true);
+    assert.equal(s.err, '');
+    assert.equal(s.count, '/ 12');
+    assert.equal(s.pg, '1');
+    assert.deepEqual(s.disabled, { ...DOC_CONTROLS, prev: true, next: false });
+    assert.deepEqual(s.slots.map((x) => x.n), Array.from({ length: 12 }, (_, i) => i + 1));
+  }));
+
+  test('a one-page document leaves both page buttons disabled', () => withViewer(browser, {}, async (page) => {
+    await openFixture(page, 'one.pdf');
+    assert.deepEqual((await state(page)).disabled, { ...DOC_CONTROLS, prev: true, next: true });
+  }));
+
+  test('measures pages with their own rotation applied', () => withViewer(browser, { width: 1024 }, async (page) => {
+    await openFixture(page, 'rotated.pdf');
+    const [first, second] = (await state(page)).slots;
+    // 612 x 792 turned a quarter is 792 wide; the widest page sets the scale 900/792.
+    const s = 900 / 792;
+    assert.deepEqual([first.w, first.h], [Math.floor(792 * s), Math.floor(612 * s)]);
+    assert.deepEqual([second.w, second.h], [Math.floor(612 * s), Math.floor(792 * s)]);
+  }));
+
+  test('uses the worker code of the page and fetches nothing else', () => withViewer(browser, {}, async (page, requests) => {
+    const messages = [];
+    page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
+    await openFixture(page, 'sample.pdf');
+    const fetched = requests.map((r) => new URL(r).pathname).filter((p) => !p.endsWith('.woff2'));
+    assert.deepEqual(fetched, ['/index.html', '/pdf.min.js', '/pdf.worker.min.js']);
+    // The library says once that it runs its worker code in the page; nothing else is reported.
+    assert.deepEqual(messages, ['log: Warning: Setting up fake worker.']);
+  }));
+
+  test('choosing the same file twice loads it twice', () => withViewer(browser, {}, async (page) => {
+    await openFixture(page, 'three.pdf');
+    await trackLayouts(page);
+    await openFixture(page, 'three.pdf');
+    assert.equal(await layouts(page), 1);
+    assert.equal(await page.$eval('#fi', (el) => el.value), '');
+  }));
+
+  test('a second document replaces one viewed at page 30: page 1, fit, only near slots drawn',
+    () => withViewer(browser, { width: 1024 }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      await page.fill('#pg', '30');
+      await page.press('#pg', 'Enter');
+      await page.waitForFunction(() => document.getElementById('main').scrollTop > 20000);
+      await openFixture(page, 'pages-12.pdf');
+      const s = await state(page);
+      assert.equal(s.pg, '1');
+      assert.equal(s.zl, '147%');
+      assert.equal(s.scrollTop, 8); // the jump to page 1 (top 20, less 12)
+      assert.deepEqual(s.slots.filter((x) => x.done !== null).map((x) => x.n), s.slots.filter((x) => x.inBand).map((x) => x.n));
+      assert.ok(s.slots[0].canvas && !s.slots[11].inBand && s.slots[11].done === null);
+    }));
+
+  test('the latest of two overlapping loads wins', () => withViewer(browser, {}, async (page) => {
+    await page.evaluate(() => { window.__hooks.holdOpens = 1; });
+    await markSlots(page);
+    await page.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
+    await page.waitForFunction(() => window.__hooks.heldOpens.length === 1);
+    await openFixture(page, 'three.pdf');
+    await page.evaluate(() => window.__hooks.releaseOpens());
+    await page.waitForTimeout(300);
+    await settle(page);
+    const s = await state(page);
+    assert.equal(s.title, 'three.pdf · Ovelo');
+    assert.equal(s.slots.length, 3);
+    assert.equal(s.err, '');
+  }));
+});
+
+describe('failed loads', () => {
+  const cases = [
+    { file: 'locked.pdf', message: MSG.locked },
+    { file: 'damaged.pdf', message: MSG.open },
+    { file: 'fake.pdf', message: MSG.open },
+    { file: 'empty.pdf', message: MSG.open }, // a document without pages
+  ];
+  for (const { file, message } of cases) {
+    test(`${file} without a document: "${message}" in the drop zone`, () => withViewer(browser, {}, async (page) => {
+      await openFixture(page, file, { wait: false });
+      await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+      const s = await state(page);
+      assert.equal(s.err, message);
+      assert.equal(s.dropHidden, false);
+      assert.equal(s.title, 'Ovelo');
+      assert.equal(Object.values(s.disabled).every(Boolean), true);
+    }));
+
+    test(`${file} over an open document: message and toast, the open one stays usable`,
+      () => withViewer(browser, {}, async (page) => {
+        await openFixture(page, 'pages-12.pdf');
+        await openFixture(page, file, { wait: false });
+        await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+        const s = await state(page);
+        assert.equal(s.err, message);
+        assert.equal(s.toast, message);
+        assert.equal(s.title, 'pages-12.pdf · Ovelo');
+        assert.equal(s.slots.length, 12);
+        await page.click('#next');
+        await page.waitForFunction(() => document.getElementById('pg').value === '2');
+        // The pages still draw from the open document.
+        await page.click('#zin');
+        await settle(page);
+        assert.ok((await state(page)).slots[1].canvas);
+      }));
+  }
+
+  test('an owner password alone does not stop opening', () => withViewer(browser, {}, async (page) => {
+    await openFixture(page, 'owner-only.pdf');
+    assert.equal((await state(page)).slots.length, 3);
+  }));
+
+  test('without the PDF library the page starts and a load says the engine is missing',
+    () => withViewer(browser, { blockScripts: ['pdf.min.js'] }, async (page) => {
+      await page.click('#open2').catch(() => {}); // the picker opens in a real window; here nothing
+      await openFixture(page, 'three.pdf', { wait: false });
+      await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+      assert.equal((await state(page)).err, MSG.engine);
+    }));
+});
+
+describe('drag and drop', () => {
+  const pdf = fixtureBytes('three.pdf');
+  const text = Buffer.from('plain text\n');
+  const cases = [
+    { what: 'a text file', files: [filePayload('notes.txt', 'text/plain', text)], opens: null },
+    { what: 'no file at all', files: [], opens: null },
+    {
+      what: 'a text file and a PDF', opens: 'b.pdf',
+      files: [filePayload('notes.txt', 'text/plain', text), filePayload('b.pdf', 'application/pdf', pdf)],
+    },
+    { what: 'SCAN.PDF with an empty type', files: [filePayload('SCAN.PDF', '', pdf)], opens: 'SCAN.PDF' },
+    { what: 'a name without .pdf but a PDF type', files: [filePayload('scan', 'application/x-pdf', pdf)], opens: 'scan' },
+  ];
+  for (const { what, files, opens } of cases) {
+    test(`dropping ${what}`, () => withViewer(browser, {}, async (page) => {
+      await markSlots(page);
+      await dropFiles(page, files);
+      if (opens) {
+        await waitForLoad(page, opens);
+        assert.equal((await state(page)).slots.length, 3);
+      } else {
+        assert.equal((await state(page)).err, MSG.notPdf);
+      }
+    }));
+  }
+
+  test('the highlight survives moving between nested elements', () => withViewer(browser, {}, async (page) => {
+    const over = () => page.evaluate(() => document.body.classList.contains('over'));
+    const fire = (type, id) => page.evaluate(([t, i]) => document.getElementById(i)
+      .dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true })), [type, id]);
+    await fire('dragenter', 'drop');
+    await fire('dragenter', 'open2');
+    await fire('dragleave', 'drop');
+    assert.equal(await over(), true);
+    await fire('dragleave', 'open2');
+    assert.equal(await over(), false);
+    await fire('dragleave', 'drop'); // never below zero: one enter lights it again
+    await fire('dragenter', 'drop');
+    assert.equal(await over(), true);
+    await dropFiles(page, []);
+    assert.equal(await over(), false);
+  }));
+});
+
+describe('opening through the host', () => {
+  const names = [
+    { path: '/home/u/a.pdf', name: 'a.pdf' },
+    { path: 'C:\\Docs\\Report.pdf', name: 'Report.pdf' },
+    { path: '/home/u/dir/', name: 'document.pdf' },
+  ];
+  for (const { path, name } of names) {
+    test(`the last pending path ${JSON.stringify(path)} opens as ${name}`, () => withViewer(browser, { host: true }, async (page) => {
+      const pending = await nextCall(page, 'pending_files');
+      await answer(page, pending.index, { value: ['/home/u/first.pdf', path] });
+      const read = await nextCall(page, 'read_pdf');
+      assert.deepEqual(read.args, { path });
+      await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+      await waitForLoad(page, name);
+      const calls = await page.evaluate(() => window.__host.calls.map((c) => c.cmd));
+      assert.deepEqual(calls, ['pending_files', 'read_pdf']);
+    }));
+  }
+
+  test('a failed read says only "Could not open this PDF."', () => withViewer(browser, { host: true }, async (page) => {
+    await answer(page, (await nextCall(page, 'pending_files')).index, { value: ['/x/missing.pdf'] });
+    await answer(page, (await nextCall(page, 'read_pdf')).index, { error: 'No such file or directory (os error 2)' });
+    await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+    assert.equal((await state(page)).err, MSG.open);
+  }));
+
+  test('an empty or failed pending list opens nothing', () => withViewer(browser, { host: true }, async (page) => {
+    await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+    await page.evaluate(() => window.__host.listeners['open-files'][0]([]));
+    await page.waitForTimeout(100);
+    assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
+    assert.equal((await state(page)).dropHidden, false);
+  }));
+
+  test('the open-files event opens the last path it names', () => withViewer(browser, { host: true }, async (page) => {
+    await answer(page, (await nextCall(page, 'pending_files')).index, { error: 'boom' });
+    await page.evaluate(() => window.__host.listeners['open-files'][0](['/a/one.pdf', '/a/two.pdf']));
+    const read = await nextCall(page, 'read_pdf');
+    assert.deepEqual(read.args, { path: '/a/two.pdf' });
+    await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+    await waitForLoad(page, 'two.pdf');
+  }));
+});
+
+describe('oveloOpenUrl', () => {
+  const blobUrl = (page) => page.evaluate((b64) => URL.createObjectURL(new Blob([
+    Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))])), fixtureBytes('three.pdf').toString('base64'));
+
+  for (const [given, shown] of [['report.pdf', 'report.pdf'], ['', 'document.pdf'], [undefined, 'document.pdf']]) {
+    test(`opens an address under the name ${JSON.stringify(given)}`, () => withViewer(browser, {}, async (page) => {
+      const url = await blobUrl(page);
+      await page.evaluate(([u, n]) => window.oveloOpenUrl(u, n), [url, given]);
+      await waitForLoad(page, shown);
+    }));
+  }
+
+  test('a failed fetch says "Could not open this PDF."', () => withViewer(browser, {}, async (page) => {
+    await page.evaluate(() => window.oveloOpenUrl('http://elsewhere.test/x.pdf', 'x.pdf'));
+    assert.equal((await state(page)).err, MSG.open);
+  }));
+
+  test('is the only global the page script adds', () => withViewer(browser, {}, async (page) => {
+    const added = await page.evaluate(() => {
+      const frame = document.createElement('iframe');
+      document.body.append(frame);
+      const plain = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+      return Object.getOwnPropertyNames(window).filter((k) => !plain.has(k)).sort();
+    });
+    // '0' is the frame made here; pdfjs* come from the library, __* from the test hooks.
+    assert.deepEqual(added.filter((k) => !/^(__|pdfjs|\d+$)/.test(k)), ['oveloOpenUrl']);
+  }));
+});

@@ -1,0 +1,212 @@
+// Helpers for the viewer tests: opening fixtures, a scriptable fake host bridge, hooks into the PDF
+// library (held or failing renders, held opens) and readers of what the page shows.
+import { readFileSync } from 'node:fs';
+import { openPage, fixture } from './harness.mjs';
+
+export const MSG = {
+  engine: 'The PDF engine could not load. Check your connection and reload.',
+  notPdf: 'That file is not a PDF.',
+  locked: 'This PDF is password protected.',
+  open: 'Could not open this PDF.',
+};
+
+// A host bridge whose calls wait until the test answers them (answer()), recorded in order.
+function fakeHostBridge() {
+  const calls = [];
+  const listeners = {};
+  window.__host = { calls, listeners };
+  window.hostBridge = {
+    invoke(cmd, args) {
+      return new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject, answered: false }));
+    },
+    listen(event, handler) {
+      (listeners[event] ||= []).push(handler);
+      return Promise.resolve(() => {});
+    },
+  };
+}
+
+// Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
+// hold the opening of documents. Every render is recorded with its page number and scale.
+function libraryHooks() {
+  const hooks = {
+    renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], holdOpens: 0, heldOpens: [],
+    release() { for (const go of this.held.splice(0)) go(); },
+    releaseOpens() { for (const go of this.heldOpens.splice(0)) go(); },
+  };
+  window.__hooks = hooks;
+  const wrapPage = (page) => {
+    if (page.__wrapped) return page;
+    page.__wrapped = true;
+    const render = page.render.bind(page);
+    page.render = (params) => {
+      const n = page.pageNumber;
+      hooks.renders.push({ n, scale: params.viewport.scale });
+      hooks.inFlight++;
+      hooks.maxInFlight = Math.max(hooks.maxInFlight, hooks.inFlight);
+      const gate = hooks.hold.has(n) ? new Promise((go) => hooks.held.push(go)) : Promise.resolve();
+      const promise = gate.then(() => {
+        if (hooks.fail.has(n)) throw new Error(`render of page ${n} fails in this test`);
+        return render(params).promise;
+      }).finally(() => { hooks.inFlight--; });
+      return { promise, cancel() {} };
+    };
+    return page;
+  };
+  let lib;
+  Object.defineProperty(window, 'pdfjsLib', {
+    configurable: true,
+    get: () => lib,
+    set(real) {
+      lib = { ...real };
+      lib.getDocument = (src) => {
+        const task = real.getDocument(src);
+        const gate = hooks.holdOpens > 0 ? (hooks.holdOpens--, new Promise((go) => hooks.heldOpens.push(go))) : null;
+        const promise = task.promise.then(async (doc) => {
+          if (gate) await gate;
+          const getPage = doc.getPage.bind(doc);
+          doc.getPage = async (i) => wrapPage(await getPage(i));
+          return doc;
+        });
+        return { promise, destroy: () => task.destroy() };
+      };
+    },
+  });
+}
+
+export const hostBridge = `(${fakeHostBridge})();`;
+export const hooks = `(${libraryHooks})();`;
+
+// Opens the page with the library hooks, and the fake host bridge when host is set.
+export async function viewer(browser, { host = false, init = '', ...options } = {}) {
+  return openPage(browser, { bridge: host ? hostBridge : null, init: hooks + init, ...options });
+}
+
+export async function withViewer(browser, options, fn) {
+  const { context, page, requests } = await viewer(browser, options);
+  try {
+    return await fn(page, requests);
+  } finally {
+    await context.close();
+  }
+}
+
+// The number of the latest layout, as the page shows it: every layout replaces every slot, and each
+// new slot element gets a fresh mark from this counter.
+export async function trackLayouts(page) {
+  await page.evaluate(() => {
+    window.__layouts = 0;
+    new MutationObserver((records) => {
+      if (records.some((r) => r.removedNodes.length && r.addedNodes.length === 0)) window.__layouts++;
+    }).observe(document.getElementById('pages'), { childList: true });
+  });
+}
+export const layouts = (page) => page.evaluate(() => window.__layouts);
+
+// Opens a fixture through the file input and waits until its first page is drawn.
+export async function openFixture(page, file, { wait = true } = {}) {
+  await markSlots(page);
+  await page.setInputFiles('#fi', fixture(file));
+  if (wait) await waitForLoad(page, file);
+}
+
+// Marks the slots shown now, so waitForLoad can tell the next document's slots from them.
+export const markSlots = (page) => page.evaluate(() => {
+  for (const el of document.querySelectorAll('#pages .page')) el.__old = true;
+});
+
+// Waits for a document named file to be shown with its first page drawn.
+export async function waitForLoad(page, file) {
+  await page.waitForFunction((n) => {
+    const first = document.querySelector('#pages .page');
+    return document.title === `${n} · Ovelo` && first && !first.__old && first.querySelector('canvas');
+  }, file);
+  await settle(page);
+}
+
+// Waits until no render is under way and two frames have passed (observer reports arrive on frames).
+export async function settle(page) {
+  for (let i = 0; i < 3; i++) {
+    await page.waitForFunction(() => window.__hooks.inFlight === 0);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  }
+}
+
+export const fixtureBytes = (name) => readFileSync(fixture(name));
+
+// A file made in the page from bytes, e.g. for drops and blob addresses.
+export function filePayload(name, type, bytes) {
+  return { name, type, b64: Buffer.from(bytes).toString('base64') };
+}
+
+export async function dropFiles(page, files) {
+  await page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bin = Uint8Array.from(atob(f.b64), (c) => c.charCodeAt(0));
+      dt.items.add(new File([bin], f.name, { type: f.type }));
+    }
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+  }, files);
+}
+
+// Waits for the next unanswered call of a host command and returns its arguments.
+export async function nextCall(page, cmd) {
+  const handle = await page.waitForFunction((c) => {
+    const call = window.__host.calls.find((x) => x.cmd === c && !x.seen);
+    if (!call) return null;
+    call.seen = true;
+    return { args: call.args, index: window.__host.calls.indexOf(call) };
+  }, cmd);
+  return handle.jsonValue();
+}
+
+// Answers a recorded call: {value}, {bytes: Buffer} or {error}.
+export async function answer(page, index, { value = null, bytes, error } = {}) {
+  await page.evaluate(({ i, value, b64, error }) => {
+    const call = window.__host.calls[i];
+    if (error !== undefined) call.reject(error);
+    else if (b64 !== undefined) call.resolve(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)).buffer);
+    else call.resolve(value);
+  }, { i: index, value, b64: bytes && Buffer.from(bytes).toString('base64'), error });
+}
+
+// What the viewer shows: title, messages, controls and slots.
+export function state(page) {
+  return page.evaluate(() => {
+    const $ = (id) => document.getElementById(id);
+    const main = $('main');
+    const band = [main.scrollTop - 600, main.scrollTop + main.clientHeight + 600];
+    return {
+      title: document.title,
+      fname: $('fname').textContent,
+      fnameTitle: $('fname').title,
+      err: $('err').textContent,
+      dropHidden: $('drop').classList.contains('hide'),
+      toast: $('toast').classList.contains('on') ? $('toast').textContent : null,
+      pg: $('pg').value,
+      count: $('count').textContent,
+      zl: $('zl').textContent,
+      disabled: Object.fromEntries(['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print']
+        .map((id) => [id, $(id).disabled])),
+      scrollTop: main.scrollTop,
+      maxScroll: main.scrollHeight - main.clientHeight,
+      clientWidth: main.clientWidth,
+      clientHeight: main.clientHeight,
+      slots: [...$('pages').children].map((el) => ({
+        n: Number(el.dataset.n),
+        done: el.dataset.done === undefined ? null : Number(el.dataset.done),
+        w: el.offsetWidth,
+        h: el.offsetHeight,
+        top: el.offsetTop,
+        left: el.offsetLeft,
+        inBand: el.offsetTop < band[1] && el.offsetTop + el.offsetHeight > band[0],
+        child: el.firstChild ? el.firstChild.tagName : null,
+        canvas: el.firstChild && el.firstChild.tagName === 'CANVAS'
+          ? [el.firstChild.width, el.firstChild.height] : null,
+      })),
+    };
+  });
+}
+
+export const renders = (page) => page.evaluate(() => window.__hooks.renders);
