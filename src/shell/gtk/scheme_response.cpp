@@ -27,8 +27,10 @@ void finish_with_bytes(WebKitURISchemeRequest* request, const ReplyHead& head, G
     const std::string content_type(head.content_type);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
     if (!head.allow_origin.empty()) {
+        // Headers set here replace WebKit's own, so the content type goes in as well.
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         const std::string origin(head.allow_origin);
+        soup_message_headers_append(headers, "Content-Type", content_type.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     }
