@@ -122,16 +122,17 @@ struct RecordedCall {
     }
 };
 
-// Runs body in a child process, as the user and group 65534 when we are root, and returns what it returned.
-// Empty optional when the switch is impossible (then the caller skips).
-inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
+// Runs body in a child process (so limits and identity changes stay there) and returns what it returned;
+// empty when the child could not be set up (then the caller skips). With drop_privileges, root becomes the
+// user and group 65534 first.
+inline std::optional<std::string> run_in_child(const std::function<std::string()>& body, bool drop_privileges) {
     int pipe_fds[2];
     if (::pipe(pipe_fds) != 0) return std::nullopt;
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(pipe_fds[0]);
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (drop_privileges && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         const std::string result = body();
         if (::write(pipe_fds[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) ::_exit(4);
@@ -146,6 +147,10 @@ inline std::optional<std::string> run_unprivileged(const std::function<std::stri
     ::waitpid(child, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return result;
+}
+
+inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
+    return run_in_child(body, true);
 }
 
 }  // namespace ovelo::test
