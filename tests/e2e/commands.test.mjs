@@ -61,13 +61,13 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
         await writeFile(join(work.dir, 'empty.pdf'), '');
         await mkdir(join(work.dir, 'folder.pdf'));
         app = await startOvelo({ args: ['a.pdf', 'notes.txt', 'b.PDF', 'a.pdf'], cwd: work.dir });
-    });
+    }, { timeout: 120_000 });
     after(async () => {
         await app?.quit();
         await work?.remove();
-    });
+    }, { timeout: 60_000 });
 
-    test('the page took the pending list and opened its last entry; the list is empty afterwards', async () => {
+    test('the page took the pending list and opened its last entry; the list is then empty', { timeout: 120_000 }, async () => {
         // The page's own start-up is the first pending_files call: it opens the last entry, the
         // duplicate a.pdf (a list without the duplicate would have opened b.PDF).
         await waitForTitle(app, 'a.pdf · Ovelo');
@@ -75,7 +75,7 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
         assert.deepEqual(await invoke(app, 'pending_files', { path: 'a.pdf' }), { ok: true, value: [] });
     });
 
-    test('read_pdf resolves with an ArrayBuffer holding exactly the file', async () => {
+    test('read_pdf resolves with an ArrayBuffer holding exactly the file', { timeout: 120_000 }, async () => {
         const cases = [
             { args: { path: 'a.pdf' }, file: 'a.pdf' },
             { args: { path: 'b.PDF' }, file: 'b.PDF' },
@@ -90,7 +90,7 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
         }
     });
 
-    test('read_pdf rejects with the exact text', async () => {
+    test('read_pdf rejects with the exact text', { timeout: 120_000 }, async () => {
         const typeError = (reason) => `invalid args \`path\` for command \`read_pdf\`: invalid type: ${reason}, expected a string`;
         const cases = [
             [{ path: 'notes.txt' }, 'Not a PDF file'],
@@ -114,13 +114,13 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
         }
     });
 
-    test('a name that is not exactly a command is not found', async () => {
+    test('a name that is not exactly a command is not found', { timeout: 120_000 }, async () => {
         for (const name of ['nope', 'Read_pdf', 'read_pdf ', ' pending_files', 'pending', 'print_page()', 'save/pdf', '']) {
             assert.deepEqual(await invoke(app, name, { path: 'a.pdf' }), rejected(`Command ${name} not found`), JSON.stringify(name));
         }
     });
 
-    test('print_page resolves with null and has the page run its print function', async () => {
+    test('print_page resolves with null and has the page run its print function', { timeout: 120_000 }, async () => {
         const answer = await app.exec(async () => {
             window.printCalls = 0;
             window.print = () => { window.printCalls += 1; };
@@ -132,7 +132,7 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
         assert.equal(await app.exec(() => window.printCalls), 1);
     });
 
-    test('a 200 MB file arrives whole while other commands keep answering', async () => {
+    test('a 200 MB file arrives whole while other commands keep answering', { timeout: 120_000 }, async () => {
         const size = 200 * 1024 * 1024;
         const bytes = randomBytes(size);
         await writeFile(join(work.dir, 'big.pdf'), bytes);
@@ -165,7 +165,7 @@ describe('which command-line file the page opens', () => {
         { args: ['a.pdf', '.pdf', 'b.PDF.', '-b.PDF'], title: '-b.PDF · Ovelo' },
     ];
     for (const { args, title } of cases) {
-        test(JSON.stringify(args), async (t) => {
+        test(JSON.stringify(args), { timeout: 120_000 }, async (t) => {
             const work = await workDir({ 'a.pdf': 'a.pdf', 'b.PDF': 'b.pdf', '-b.PDF': 'three.pdf', 'notes.txt': 'notes.txt' });
             let app;
             t.after(async () => {
@@ -178,7 +178,7 @@ describe('which command-line file the page opens', () => {
         });
     }
 
-    test('no arguments: nothing opens and pending_files gives []', async (t) => {
+    test('no arguments: nothing opens and pending_files gives []', { timeout: 120_000 }, async (t) => {
         const app = await startOvelo();
         t.after(() => app.quit());
         assert.deepEqual(await invoke(app, 'pending_files'), { ok: true, value: [] });

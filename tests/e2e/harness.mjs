@@ -404,3 +404,17 @@ export function newWindow(pid, known, { timeout = 15_000 } = {}) {
         return null;
     }, { timeout, interval: 100, what: `a new window of pid ${pid}` });
 }
+
+// The windows of pid once the set has stopped changing for a few polls: typing into a GTK file
+// chooser pops up its completion list a moment later, and a key pressed while it appears can be lost.
+export async function settledWindows(pid, { polls = 3, interval = 150, timeout = 10_000 } = {}) {
+    let last = '';
+    let same = 0;
+    return waitFor(async () => {
+        const ids = await searchWindows({ pid });
+        const key = ids.join(',');
+        same = key === last ? same + 1 : 0;
+        last = key;
+        return same >= polls ? ids : null;
+    }, { timeout, interval, what: `the windows of pid ${pid} to settle` });
+}

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { readlink } from 'node:fs/promises';
 import { startOvelo, runOvelo, findWindow, windowName } from './harness.mjs';
 
-test('a WebDriver session runs script in the page of the started program', async (t) => {
+test('a WebDriver session runs script in the page of the started program', { timeout: 120_000 }, async (t) => {
     const app = await startOvelo();
     t.after(() => app.quit());
 
@@ -21,7 +21,7 @@ test('a WebDriver session runs script in the page of the started program', async
     assert.equal(await windowName(win), 'Ovelo');
 });
 
-test('the program started directly opens its window and is stopped by kill()', async (t) => {
+test('the program started directly opens its window and is stopped by kill()', { timeout: 120_000 }, async (t) => {
     const app = await runOvelo();
     t.after(() => app.kill());
     const win = await findWindow({ pid: app.pid });

@@ -5,7 +5,8 @@ import assert from 'node:assert/strict';
 import { readdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-    fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, startOvelo, typeText, waitFor, workDir,
+    fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
+    workDir,
 } from './harness.mjs';
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
@@ -39,11 +40,11 @@ describe('save_pdf with the GTK save dialog', () => {
             const ids = await searchWindows({ pid: app.pid });
             return ids.length ? ids : null;
         }, { what: 'the program\'s window' });
-    });
+    }, { timeout: 120_000 });
     after(async () => {
         await app?.quit();
         await work?.remove();
-    });
+    }, { timeout: 60_000 });
 
     // Opens the dialog with args, then lets answerDialog(dialogId) act on it; returns the call's answer.
     async function saveThrough(args, answerDialog) {
@@ -57,10 +58,11 @@ describe('save_pdf with the GTK save dialog', () => {
     const choose = (path) => async (dialog) => {
         await pressKeys(dialog, 'ctrl+a');
         await typeText(dialog, path);
+        await settledWindows(app.pid);
         await pressKeys(dialog, 'Return');
     };
 
-    test('the chosen file gets exactly the bytes and the call resolves with its name', () =>
+    test('the chosen file gets exactly the bytes and the call resolves with its name', { timeout: 120_000 }, () =>
         screenOnFailure('save-chosen', async () => {
             const cases = [
                 { data: pdf.toString('base64'), typed: 'copy.pdf', written: 'copy.pdf', bytes: pdf },
@@ -77,25 +79,16 @@ describe('save_pdf with the GTK save dialog', () => {
             assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
         }));
 
-    test('an existing file the user picked is replaced', () =>
+    test('an existing file the user picked is replaced', { timeout: 120_000 }, () =>
         screenOnFailure('save-replace', async () => {
             await writeFile(join(work.dir, 'old.pdf'), 'old content');
-            await startSave(app, { data: 'QUI=', name: 'x.pdf' });
-            const dialog = await newWindow(app.pid, mainWindows);
-            await choose(join(work.dir, 'old.pdf'))(dialog);
-            // The dialog may ask before replacing a file it shows; if it does, answer Replace.
-            const answer = await waitFor(async () => {
-                const got = await app.exec(() => window.saveAnswer);
-                if (got) return got;
-                const confirm = (await searchWindows({ pid: app.pid })).find((id) => ![...mainWindows, dialog].includes(id));
-                if (confirm) await pressKeys(confirm, 'alt+r');
-                return null;
-            }, { timeout: 30_000, interval: 200, what: 'save_pdf to answer' });
+            // The dialog's answer is the confirmation: the host writes without asking again.
+            const answer = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, choose(join(work.dir, 'old.pdf')));
             assert.deepEqual(answer, saved('old.pdf'));
             assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), 'AB');
         }));
 
-    test('the dialog suggests the trimmed name, or document.pdf', () =>
+    test('the dialog suggests the trimmed name, or document.pdf', { timeout: 120_000 }, () =>
         screenOnFailure('save-suggested', async () => {
             const cases = [
                 { name: '\u00a0\u2003Report 2024.pdf\u3000', expected: 'Report 2024.pdf' },
@@ -110,7 +103,7 @@ describe('save_pdf with the GTK save dialog', () => {
             }
         }));
 
-    test('Escape resolves null and writes nothing', () =>
+    test('Escape resolves null and writes nothing', { timeout: 120_000 }, () =>
         screenOnFailure('save-escape', async () => {
             const before = (await readdir(work.dir)).sort();
             const answer = await saveThrough({ data: 'QQ==', name: 'never.pdf' }, (dialog) => pressKeys(dialog, 'Escape'));
@@ -118,12 +111,16 @@ describe('save_pdf with the GTK save dialog', () => {
             assert.deepEqual((await readdir(work.dir)).sort(), before);
         }));
 
-    test('forcing .pdf onto an existing file asks first; declining resolves null and keeps the file', () =>
+    test('forcing .pdf onto an existing file asks first; declining resolves null and keeps the file', { timeout: 120_000 }, () =>
         screenOnFailure('save-force-confirm', async () => {
             await writeFile(join(work.dir, 'keep.pdf'), 'kept');
             const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, async (d) => {
                 await choose(join(work.dir, 'keep.txt'))(d);
-                const confirm = await newWindow(app.pid, [...mainWindows, d]);
+                // The question comes once the save dialog has closed (its completion popup goes with it).
+                const confirm = await waitFor(async () => {
+                    const ids = await searchWindows({ pid: app.pid });
+                    return ids.includes(d) ? null : ids.find((id) => !mainWindows.includes(id));
+                }, { timeout: 15_000, what: 'the question whether to replace keep.pdf' });
                 await pressKeys(confirm, 'Escape');
             });
             assert.deepEqual(answer, saved(null));
@@ -131,7 +128,7 @@ describe('save_pdf with the GTK save dialog', () => {
             assert.ok(!(await readdir(work.dir)).includes('keep.txt'));
         }));
 
-    test('bad arguments and bad base64 reject at once, without a dialog', () =>
+    test('bad arguments and bad base64 reject at once, without a dialog', { timeout: 120_000 }, () =>
         screenOnFailure('save-faults', async () => {
             const argError = (key, reason) => `invalid args \`${key}\` for command \`save_pdf\`: ${reason}`;
             const cases = [
