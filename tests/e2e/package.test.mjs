@@ -1,0 +1,135 @@
+// The Debian package on this machine: install it, find Ovelo registered for PDF files, open a PDF the way a
+// file manager does (gio open) and see the program start with that document drawn, then uninstall cleanly.
+// Installs system-wide, so it runs only as root and only when no ovelo package is installed already.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { promisify } from 'node:util';
+import { makeUserDirs, oveloBin, screenOnFailure, searchWindows, waitFor, xdotool } from './harness.mjs';
+
+const exec = promisify(execFile);
+const APP = 'com.morvix.ovelo.desktop';
+const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
+
+function packageInstalled() {
+  return exec('dpkg-query', ['-W', '-f=${Status}', 'ovelo']).then(
+    ({ stdout }) => stdout.includes('install ok installed'),
+    () => false,
+  );
+}
+
+const notRoot = process.getuid() !== 0 && 'skipped: installing the .deb system-wide needs root';
+
+// One page filled with pure magenta, a colour the page's own interface never uses, so its pixels on the
+// screen can only come from the drawn document.
+function magentaPdf() {
+  const content = '1 0 1 rg 0 0 612 792 re f';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
+    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
+  ];
+  let pdf = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const at = pdf.length;
+    pdf += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  pdf += offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('');
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return pdf;
+}
+
+// Share of the window's pixels that are exactly magenta.
+async function magentaShare(windowId) {
+  const { stdout } = await exec('import', ['-window', windowId, '-depth', '8', 'rgb:-'], {
+    encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 20_000,
+  });
+  let magenta = 0;
+  for (let i = 0; i + 2 < stdout.length; i += 3) {
+    if (stdout[i] === 255 && stdout[i + 1] === 0 && stdout[i + 2] === 255) magenta++;
+  }
+  return magenta / (stdout.length / 3);
+}
+
+test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: notRoot, timeout: 300_000 }, async (t) => {
+  if (await packageInstalled()) {
+    t.skip('skipped: an ovelo package is installed already; not replacing it');
+    return;
+  }
+  const buildDir = dirname(oveloBin);
+  const out = await mkdtemp(join(tmpdir(), 'ovelo-deb-'));
+  const user = await makeUserDirs();
+  const started = [];
+  t.after(async () => {
+    for (const pid of started) {
+      try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+    }
+    if (await packageInstalled()) await exec('dpkg', ['--purge', 'ovelo']).catch(() => {});
+    await rm(out, { recursive: true, force: true });
+    await user.remove();
+  });
+
+  await exec('cpack', ['-G', 'DEB', '--config', join(buildDir, 'CPackConfig.cmake'), '-B', out], { timeout: 120_000 });
+  const deb = join(out, readdirSync(out).find((f) => f.endsWith('.deb')));
+
+  await t.test('installs, and the desktop database names it for application/pdf', async () => {
+    await exec('dpkg', ['--install', deb], { timeout: 120_000 });
+    assert.ok(await packageInstalled());
+    assert.ok(existsSync('/usr/bin/ovelo'));
+    const pdfLine = readFileSync(MIME_CACHE, 'utf8').split('\n').find((l) => l.startsWith('application/pdf='));
+    assert.ok(pdfLine?.includes(APP), `mimeinfo.cache: ${pdfLine}`);
+  });
+
+  // A fresh home without a mimeapps.list of its own: what a new user of this machine gets.
+  const env = { ...process.env, ...user.env };
+  delete env.WEBKIT_INSPECTOR_SERVER;
+
+  await t.test('xdg-mime names Ovelo as the default for PDF files', async () => {
+    const { stdout } = await exec('xdg-mime', ['query', 'default', 'application/pdf'], { env });
+    assert.equal(stdout.trim(), APP);
+  });
+
+  await t.test('gio open on a PDF starts Ovelo with that document drawn', async () => {
+    const pdf = join(user.home, 'magenta page.pdf');
+    await writeFile(pdf, magentaPdf(), 'latin1');
+    const before = await searchWindows({ name: '^Ovelo' });
+    await exec('gio', ['open', pdf], { env, cwd: user.home, timeout: 30_000 });
+
+    const windowId = await waitFor(async () => {
+      const now = await searchWindows({ name: '^Ovelo' });
+      return now.find((id) => !before.includes(id));
+    }, { timeout: 30_000, interval: 200, what: 'a new Ovelo window' });
+    const pid = Number((await xdotool('getwindowpid', windowId)).trim());
+    started.push(pid);
+
+    const argv = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').filter(Boolean);
+    assert.deepEqual(argv, ['ovelo', pdf], 'started by the desktop entry with the chosen file');
+
+    await screenOnFailure('package-gio-open', () =>
+      waitFor(async () => (await magentaShare(windowId)) > 0.2, {
+        timeout: 30_000, interval: 500, what: 'the magenta page drawn in the window',
+      }));
+  });
+
+  await t.test('uninstalls cleanly', async () => {
+    for (const pid of started.splice(0)) {
+      try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
+    }
+    await exec('dpkg', ['--purge', 'ovelo'], { timeout: 120_000 });
+    assert.equal(await packageInstalled(), false);
+    for (const path of ['/usr/bin/ovelo', `/usr/share/applications/${APP}`, '/usr/share/metainfo/com.morvix.ovelo.metainfo.xml',
+      '/usr/share/icons/hicolor/256x256/apps/com.morvix.ovelo.png']) {
+      assert.equal(existsSync(path), false, `${path} removed`);
+    }
+    const cache = existsSync(MIME_CACHE) ? readFileSync(MIME_CACHE, 'utf8') : '';
+    assert.ok(!cache.includes(APP), 'no longer in the desktop database');
+  });
+});
