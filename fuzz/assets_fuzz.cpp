@@ -1,0 +1,72 @@
+// Request resolution on any URI: every request is answered with one of the embedded files, non-empty, with
+// the content type that file is served as.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fuzz_check.hpp"
+#include "host/assets.hpp"
+
+namespace {
+
+using ovelo::fuzz::require;
+
+struct Known {
+    std::string key;
+    std::string content_type;
+    ovelo::ByteBuffer body;
+};
+
+const std::vector<Known>& known_files() {
+    static const std::vector<Known> files = [] {
+        std::vector<Known> list;
+        const std::pair<const char*, const char*> table[] = {
+            {"/index.html", "text/html"},
+            {"/pdf.min.js", "text/javascript"},
+            {"/pdf.worker.min.js", "text/javascript"},
+            {"/manrope-500.woff2", "application/font-woff"},
+            {"/manrope-700.woff2", "application/font-woff"},
+            {"/manrope-800.woff2", "application/font-woff"},
+        };
+        for (const auto& [key, type] : table) {
+            auto body = ovelo::asset_bytes(key);
+            require(body.has_value() && body->size > 0, "an embedded file is missing or empty", key);
+            list.push_back({key, type, std::move(*body)});
+        }
+        return list;
+    }();
+    return files;
+}
+
+bool same_bytes(const ovelo::ByteBuffer& a, const ovelo::ByteBuffer& b) {
+    return a.size == b.size && std::memcmp(a.data.get(), b.data.get(), a.size) == 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+    const std::string_view uri = ovelo::fuzz::as_text(data, size);
+    const std::string shown(uri);
+    const ovelo::AssetResponse response = ovelo::resolve_request(uri);
+    require(response.body.size > 0 && response.body.data != nullptr, "empty body", shown);
+
+    const Known* served = nullptr;
+    for (const Known& file : known_files())
+        if (same_bytes(file.body, response.body)) served = &file;
+    require(served != nullptr, "the body is none of the embedded files", shown);
+    require(response.content_type == served->content_type, "wrong content type for " + served->key,
+            shown + " -> " + response.content_type);
+
+    // A plain key, with or without a query or fragment, gets exactly that file.
+    const std::string_view plain = uri.substr(0, uri.find_first_of("?#"));
+    for (const Known& file : known_files())
+        if (plain == file.key) require(served == &file, "a key did not get its own file", shown);
+
+    // The same request under the page origin, and a bare key, resolve alike.
+    if (uri.starts_with('/')) {
+        const ovelo::AssetResponse full = ovelo::resolve_request("ovelo://localhost" + shown);
+        require(same_bytes(full.body, response.body) && full.content_type == response.content_type,
+                "the path and the full URI resolve differently", shown);
+    }
+    return 0;
+}
