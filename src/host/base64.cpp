@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -50,6 +51,13 @@ bool in_alphabet(std::uint8_t c) { return tables.sextet[c] != not_a_symbol; }
 std::uint32_t decode_group(const char* p) {
     const auto* u = reinterpret_cast<const std::uint8_t*>(p);
     return tables.shifted[0][u[0]] | tables.shifted[1][u[1]] | tables.shifted[2][u[2]] | tables.shifted[3][u[3]];
+}
+
+// Stores two decoded groups (six bytes) with one eight-byte write; the caller leaves two bytes of room after.
+void put_two_groups(std::uint8_t* out, std::uint32_t first, std::uint32_t second) {
+    const std::uint64_t both = __builtin_bswap64((static_cast<std::uint64_t>(first) << 40) |
+                                                 (static_cast<std::uint64_t>(second) << 16));
+    std::memcpy(out, &both, sizeof both);
 }
 
 void put_group(std::uint8_t* out, std::uint32_t group) {
@@ -112,12 +120,13 @@ ByteBuffer decode_base64(std::string_view text) {
     const char* in = text.data();
 
     std::size_t g = 0;
+    // Two groups at a time while the eight-byte store stays inside the buffer (it has three spare bytes
+    // for the final group).
     for (; g + 2 <= full_groups; g += 2, in += 8, out += 6) {
         const std::uint32_t first = decode_group(in);
         const std::uint32_t second = decode_group(in + 4);
         if ((first | second) & bad_group) group_fault(text, g * 4);
-        put_group(out, first);
-        put_group(out + 3, second);
+        put_two_groups(out, first, second);
     }
     for (; g < full_groups; ++g, in += 4, out += 3) {
         const std::uint32_t group = decode_group(in);

@@ -70,6 +70,18 @@ std::optional<std::string> describe_mismatch(od::value& value, od::json_type typ
     return std::nullopt;
 }
 
+// A string without escapes is used where it lies in the input: a base64 argument of hundreds of MB is then
+// neither copied nor unescaped byte by byte.
+std::optional<std::string_view> unescaped_in_place(od::value& value) {
+    std::string_view token = value.raw_json_token();
+    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return std::nullopt;
+    token = token.substr(1, token.size() - 2);
+    if (token.find('\\') != std::string_view::npos) return std::nullopt;
+    return token;
+}
+
 // Walks the object once, filling found for the wanted keys. False when json is not one well-formed object.
 bool read_fields(od::parser& parser, std::string& json, std::initializer_list<std::string_view> keys,
                  std::vector<Found>& found) {
@@ -91,7 +103,11 @@ bool read_fields(od::parser& parser, std::string& json, std::initializer_list<st
         if (value.type().get(type)) return false;
         if (type == od::json_type::string) {
             std::string_view text;
-            if (value.get_string().get(text)) return false;
+            if (auto in_place = unescaped_in_place(value)) {
+                text = *in_place;
+            } else if (value.get_string().get(text)) {
+                return false;
+            }
             slot = Found{text, {}};
         } else {
             auto mismatch = describe_mismatch(value, type);

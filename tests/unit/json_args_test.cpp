@@ -64,6 +64,7 @@ TEST(StringArgs, ValuesAreUnescapedAndOtherKeysIgnored) {
               "d\xC3\xA9j\xC3\xA0 \"vu\".pdf");
     EXPECT_EQ(extract("read_pdf", R"({"p\u0061th":"a.pdf"})", {"path"}), "a.pdf");
     EXPECT_EQ(extract("read_pdf", R"( {"path" : ""} )", {"path"}), "");
+    EXPECT_EQ(extract("read_pdf", "{\"path\" : \"a b.pdf\" \n\t, \"x\":1}", {"path"}), "a b.pdf");
     // A repeated key: the last one counts, as when the page's JSON.parse reads it.
     EXPECT_EQ(extract("read_pdf", R"({"path":5,"path":"b.pdf"})", {"path"}), "b.pdf");
 }
