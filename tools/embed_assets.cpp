@@ -41,7 +41,7 @@ std::string read_file(const fs::path& path) {
 std::string key_of(const fs::path& www, const fs::path& file) {
     const fs::path relative = fs::absolute(file).lexically_normal().lexically_relative(fs::absolute(www).lexically_normal());
     const std::string text = relative.generic_string();
-    if (text.empty() || text == "." || text.starts_with("..")) {
+    if (relative.empty() || text == "." || *relative.begin() == "..") {
         throw std::runtime_error(file.string() + " is not inside " + www.string());
     }
     return "/" + text;
