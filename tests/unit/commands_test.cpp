@@ -140,6 +140,8 @@ TEST_F(CommandsTest, ReadPdfReadsFilesThatPassTheRule) {
         {dir / ".pdf", "error Not a PDF file"},
         {dir / "x.pdf", "error Is a directory (os error 21)"},
         {dir / "fake.pdf/inner.pdf", "error Not a directory (os error 20)"},
+        // The system would stop at the NUL and open fake.pdf under a name that is not this one.
+        {dir / "notes.txt" + std::string("\0.pdf", 5), "error path contains a NUL byte"},
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(read(path), expected) << path;
     // Extra keys change nothing.
@@ -298,6 +300,14 @@ TEST_F(CommandsTest, SaveThroughASymlinkReplacesItsTarget) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(test::read_file(dir / "target.pdf"), "A");
     EXPECT_EQ(dir.entries(), (std::set<std::string>{"target.pdf", "link.pdf"}));
+
+    // A link to nothing has no file to write through: the link itself becomes the file.
+    ASSERT_EQ(::symlink("gone.pdf", (dir / "dangling.pdf").c_str()), 0);
+    choose(dir / "dangling.pdf");
+    EXPECT_EQ(save("QUI="), "json \"dangling.pdf\"");
+    ::lstat((dir / "dangling.pdf").c_str(), &st);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(test::read_file(dir / "dangling.pdf"), "AB");
 }
 
 TEST_F(CommandsTest, SaveFailuresLeaveNoTraceAndKeepTheOldFile) {
