@@ -74,7 +74,8 @@ std::optional<std::string> describe_mismatch(od::value& value, od::json_type typ
 // neither copied nor unescaped byte by byte.
 std::optional<std::string_view> unescaped_in_place(od::value& value) {
     std::string_view token = value.raw_json_token();
-    while (!token.empty() && (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
         token.remove_suffix(1);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') return std::nullopt;
     token = token.substr(1, token.size() - 2);

@@ -51,8 +51,9 @@ TEST_F(CommandsTest, DispatchMatchesWholeNamesOnly) {
         EXPECT_TRUE(commands.dispatch(call, shell)) << name;
     }
     shell.run_tasks();
-    const std::vector<std::string> others{"Read_pdf", "READ_PDF", "read_pdf ", " read_pdf",   "read",
-                                          "read_pdfx", "",         std::string("read_pdf\0", 9), "pending-files"};
+    const std::vector<std::string> others{"Read_pdf",     "READ_PDF",  "read_pdf ", " read_pdf",
+                                          "read",         "read_pdfx", "",          std::string("read_pdf\0", 9),
+                                          "pending-files"};
     for (const std::string& name : others) {
         RecordedCall recorded;
         Call call = recorded.make(name, "{\"path\":\"a.pdf\"}");
@@ -91,8 +92,9 @@ TEST_F(CommandsTest, ReadAndSaveRunOnThePool) {
     TempDir dir;
     test::write_file(dir / "a.pdf", "%PDF");
     choose(dir / "b.pdf");
-    for (const auto& [name, args] : {std::pair<std::string, std::string>{"read_pdf", "{\"path\":\"" + (dir / "a.pdf") + "\"}"},
-                                     {"save_pdf", "{\"data\":\"QQ==\",\"name\":\"b.pdf\"}"}}) {
+    for (const auto& [name, args] :
+         {std::pair<std::string, std::string>{"read_pdf", "{\"path\":\"" + (dir / "a.pdf") + "\"}"},
+          {"save_pdf", "{\"data\":\"QQ==\",\"name\":\"b.pdf\"}"}}) {
         RecordedCall recorded;
         Call call = recorded.make(name, args);
         commands.dispatch(call, shell);
@@ -106,17 +108,22 @@ TEST_F(CommandsTest, ReadAndSaveRunOnThePool) {
 
 TEST_F(CommandsTest, ArgumentErrorsComeBeforeAnyWork) {
     const std::pair<const char*, const char*> cases[] = {
-        {"{\"path\":5}", "error invalid args `path` for command `read_pdf`: invalid type: integer `5`, expected a string"},
+        {"{\"path\":5}",
+         "error invalid args `path` for command `read_pdf`: invalid type: integer `5`, expected a string"},
         {"{}", "error invalid args `path` for command `read_pdf`: command read_pdf missing required key path"},
         {"[\"a.pdf\"]", "error invalid args `path` for command `read_pdf`: command read_pdf missing required key path"},
     };
     for (const auto& [args, expected] : cases) EXPECT_EQ(run("read_pdf", args), expected) << args;
     const std::pair<const char*, const char*> save_cases[] = {
         {"{}", "error invalid args `data` for command `save_pdf`: command save_pdf missing required key data"},
-        {"{\"name\":\"a.pdf\"}", "error invalid args `data` for command `save_pdf`: command save_pdf missing required key data"},
-        {"{\"data\":[1,2],\"name\":null}", "error invalid args `data` for command `save_pdf`: invalid type: sequence, expected a string"},
-        {"{\"data\":\"QQ==\"}", "error invalid args `name` for command `save_pdf`: command save_pdf missing required key name"},
-        {"{\"data\":\"QQ==\",\"name\":true}", "error invalid args `name` for command `save_pdf`: invalid type: boolean `true`, expected a string"},
+        {"{\"name\":\"a.pdf\"}",
+         "error invalid args `data` for command `save_pdf`: command save_pdf missing required key data"},
+        {"{\"data\":[1,2],\"name\":null}",
+         "error invalid args `data` for command `save_pdf`: invalid type: sequence, expected a string"},
+        {"{\"data\":\"QQ==\"}",
+         "error invalid args `name` for command `save_pdf`: command save_pdf missing required key name"},
+        {"{\"data\":\"QQ==\",\"name\":true}",
+         "error invalid args `name` for command `save_pdf`: invalid type: boolean `true`, expected a string"},
     };
     for (const auto& [args, expected] : save_cases) EXPECT_EQ(run("save_pdf", args), expected) << args;
     EXPECT_TRUE(shell.suggested_names.empty());
@@ -145,7 +152,8 @@ TEST_F(CommandsTest, ReadPdfReadsFilesThatPassTheRule) {
     };
     for (const auto& [path, expected] : cases) EXPECT_EQ(read(path), expected) << path;
     // Extra keys change nothing.
-    EXPECT_EQ(run("read_pdf", "{\"mode\":1,\"path\":\"" + (dir / "SCAN.PDF") + "\",\"x\":null}"), "bytes %PDF-1.7 scan");
+    EXPECT_EQ(run("read_pdf", "{\"mode\":1,\"path\":\"" + (dir / "SCAN.PDF") + "\",\"x\":null}"),
+              "bytes %PDF-1.7 scan");
 }
 
 TEST_F(CommandsTest, ReadPdfReturnsBinaryContentUnchanged) {
@@ -241,8 +249,9 @@ TEST_F(CommandsTest, SaveForcesThePdfExtension) {
     TempDir dir;
     test::write_file(dir / "notes.txt", "my notes");
     const std::pair<const char*, const char*> cases[] = {
-        {"notes.txt", "notes.pdf"}, {"plain", "plain.pdf"}, {"dot.", "dot.pdf"},
-        {"archive.tar.gz", "archive.tar.pdf"}, {".pdf", ".pdf.pdf"}, {"Report.PDF", "Report.PDF"},
+        {"notes.txt", "notes.pdf"}, {"plain", "plain.pdf"},
+        {"dot.", "dot.pdf"},        {"archive.tar.gz", "archive.tar.pdf"},
+        {".pdf", ".pdf.pdf"},       {"Report.PDF", "Report.PDF"},
     };
     for (const auto& [chosen, written] : cases) {
         choose(dir / chosen);
@@ -322,12 +331,14 @@ TEST_F(CommandsTest, SaveFailuresLeaveNoTraceAndKeepTheOldFile) {
     // A write that fails part-way: a file size limit makes the kernel refuse the bytes.
     test::write_file(dir / "old.pdf", "old");
     choose(dir / "old.pdf");
-    const auto answer = test::run_in_child([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{2, 2};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return save("QUJD");
-    }, false);
+    const auto answer = test::run_in_child(
+        [&] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{2, 2};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            return save("QUJD");
+        },
+        false);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, "error File too large (os error 27)");
     EXPECT_EQ(test::read_file(dir / "old.pdf"), "old");

@@ -111,9 +111,8 @@ struct RecordedCall {
     std::shared_ptr<std::vector<Answer>> answers = std::make_shared<std::vector<Answer>>();
 
     Call make(std::string name, std::string args = "{}", std::uintptr_t window = 7) const {
-        return Call{std::move(name), std::move(args), window, [answers = answers](Answer a) {
-                        answers->push_back(std::move(a));
-                    }};
+        return Call{std::move(name), std::move(args), window,
+                    [answers = answers](Answer a) { answers->push_back(std::move(a)); }};
     }
     // The one answer, described; fails the test when there is not exactly one.
     std::string only() const {
@@ -132,7 +131,8 @@ inline std::optional<std::string> run_in_child(const std::function<std::string()
     if (child < 0) return std::nullopt;
     if (child == 0) {
         ::close(pipe_fds[0]);
-        if (drop_privileges && ::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+        if (drop_privileges && ::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(3);
         const std::string result = body();
         if (::write(pipe_fds[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) ::_exit(4);
@@ -141,7 +141,8 @@ inline std::optional<std::string> run_in_child(const std::function<std::string()
     ::close(pipe_fds[1]);
     std::string result;
     char chunk[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;) result.append(chunk, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+        result.append(chunk, static_cast<std::size_t>(n));
     ::close(pipe_fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -41,7 +41,8 @@ TEST(StringArgs, WrongTypesAreDescribed) {
 }
 
 TEST(StringArgs, MissingKeysAndBodiesThatAreNotObjects) {
-    const std::string missing = "invalid args `path` for command `read_pdf`: command read_pdf missing required key path";
+    const std::string missing =
+        "invalid args `path` for command `read_pdf`: command read_pdf missing required key path";
     for (const char* body : {"{}", "{\"Path\":\"a.pdf\"}", "[]", "\"a.pdf\"", "null", "", "{\"path\":", "not json",
                              "{\"path\":\"a.pdf\"} trailing", "{\"path\":\"a.pdf\",}"})
         EXPECT_EQ(extract("read_pdf", body, {"path"}), missing) << body;
