@@ -61,6 +61,8 @@ struct Expected {
 };
 
 std::optional<json> as_object(std::string_view body) {
+    // A raw NUL is never JSON, but this reader takes it for the end of the text.
+    if (body.find('\0') != std::string_view::npos) return std::nullopt;
     json parsed = json::parse(body, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
     return parsed;
