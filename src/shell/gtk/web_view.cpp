@@ -12,8 +12,10 @@
 namespace ovelo::gtk {
 namespace {
 
-bool within_origin(std::string_view uri, const std::string& origin) {
-    return origin_of(uri) == origin;
+// Our own pages, and the empty documents of frames (which carry nothing from elsewhere). The policy
+// signal does not say which frame navigates, so this holds for every frame.
+bool may_load(std::string_view uri, const std::string& origin) {
+    return origin_of(uri) == origin || uri == "about:blank" || uri == "about:srcdoc";
 }
 
 // Only ordinary web and mail links leave the program; anything else (file:, data:, custom schemes) is dropped.
@@ -46,7 +48,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
             auto* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = request_uri(action);
-            if (uri && within_origin(uri, config->bridge.app_origin)) return FALSE;  // the default: load it
+            if (uri && may_load(uri, config->bridge.app_origin)) return FALSE;  // the default: load it
             if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
                 open_in_default_browser(view, uri);
             }

@@ -1,0 +1,263 @@
+// The window shell end to end: the window, the web view's page and bridge, the ipc transport, navigation,
+// zoom, and how the program starts and ends.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFile } from 'node:child_process';
+import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { promisify } from 'node:util';
+import {
+    startOvelo, runOvelo, findWindow, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
+} from './harness.mjs';
+
+const run = promisify(execFile);
+
+// Asks the window to close the way a window manager's close button does (WM_DELETE_WINDOW).
+const closeWindowScript = `
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+d = x.XOpenDisplay(None)
+ev = XEvent()
+ev.xclient.type = 33
+ev.xclient.window = int(sys.argv[1])
+ev.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+ev.xclient.format = 32
+ev.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(ev))
+x.XFlush(d)
+x.XCloseDisplay(d)
+`;
+const closeWindow = (id) => run('python3', ['-c', closeWindowScript, String(id)]);
+
+const xprop = async (id, ...props) => (await run('xprop', ['-id', String(id), ...props])).stdout;
+
+// Clicks at a point of the page: there is no window manager under Xvfb, so the window sits at 0,0
+// and page coordinates are screen coordinates.
+async function clickInPage(app, selector) {
+    const [x, y] = await app.exec((sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    }, selector);
+    await xdotool('mousemove', x, y);
+    await xdotool('click', 1);
+}
+
+describe('the window and its page', () => {
+    let app;
+    let work;
+    before(async () => {
+        work = await workDir({ 'a.pdf': 'a.pdf' });
+        app = await startOvelo({ args: ['a.pdf'], cwd: work.dir });
+    });
+    after(async () => {
+        await app?.quit();
+        await work?.remove();
+    });
+
+    test('the page fills a 1100 x 800 window titled Ovelo at the app origin', { timeout: 120_000 }, async () => {
+        const page = await app.exec(() => ({ url: location.href, w: innerWidth, h: innerHeight }));
+        assert.deepEqual(page, { url: 'ovelo://localhost/index.html', w: 1100, h: 800 });
+        const id = await app.windowId();
+        assert.equal((await xdotool('getwindowname', id)).trim(), 'Ovelo');
+        const props = await xprop(id, 'WM_NORMAL_HINTS', 'WM_WINDOW_ROLE', '_NET_WM_ICON');
+        assert.match(props, /program specified minimum size: 420 by 480/);
+        assert.match(props, /WM_WINDOW_ROLE\(STRING\) = "main"/);
+        assert.match(props, /Icon \(32 x 32\)/);
+    });
+
+    test('pdf.js and the three Manrope weights are loaded from the embedded files', { timeout: 120_000 }, async () => {
+        const r = await app.exec(async () => {
+            await document.fonts.ready;
+            const weights = [...document.fonts]
+                .filter((f) => /manrope/i.test(f.family) && f.status === 'loaded')
+                .map((f) => String(f.weight));
+            return { pdfjs: typeof pdfjsLib, version: pdfjsLib.version, weights: [...new Set(weights)].sort() };
+        });
+        assert.deepEqual(r, { pdfjs: 'object', version: '3.11.174', weights: ['500', '700', '800'] });
+    });
+
+    test("the page's own script found the bridge: it took the pending list and opened a.pdf", { timeout: 120_000 }, async () => {
+        await waitFor(() => app.exec(() => document.title.includes('a.pdf')), { timeout: 30_000, what: 'a.pdf to open' });
+        assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
+    });
+
+    test('hostBridge is a frozen, non-writable, non-configurable global, also after a reload', { timeout: 120_000 }, async () => {
+        const inspect = () => {
+            const d = Object.getOwnPropertyDescriptor(window, 'hostBridge');
+            let replaced = false;
+            try {
+                window.hostBridge = {};
+                replaced = window.hostBridge !== d.value;
+            } catch {
+                // strict-mode assignment to a read-only property throws; either way it must not change
+            }
+            return {
+                writable: d.writable, configurable: d.configurable, frozen: Object.isFrozen(d.value), replaced,
+                api: Object.keys(d.value).sort().join(','), deleted: delete window.hostBridge,
+            };
+        };
+        const expected = {
+            writable: false, configurable: false, frozen: true, replaced: false, api: 'invoke,listen', deleted: false,
+        };
+        assert.deepEqual(await app.exec(inspect), expected);
+        await app.exec(() => { window.beforeReload = true; location.reload(); });
+        await waitFor(() => app.exec(() => !window.beforeReload && document.readyState === 'complete'),
+            { what: 'the reloaded page' });
+        assert.deepEqual(await app.exec(inspect), expected);
+    });
+
+    test('listen resolves with an unlisten function; this host emits nothing', { timeout: 120_000 }, async () => {
+        const r = await app.exec(async () => {
+            const unlisten = await hostBridge.listen('open-files', () => {});
+            return { type: typeof unlisten, result: unlisten() === undefined };
+        });
+        assert.deepEqual(r, { type: 'function', result: true });
+    });
+
+    test('answers arrive as JSON, as an ArrayBuffer of the exact bytes, or as a rejection with a string', { timeout: 120_000 }, async () => {
+        const expected = [...(await readFile(join(work.dir, 'a.pdf')))];
+        const r = await app.exec(async (path) => {
+            const list = await hostBridge.invoke('pending_files', {});
+            const buf = await hostBridge.invoke('read_pdf', { path });
+            let rejected;
+            try {
+                await hostBridge.invoke('read_pdf', {});
+            } catch (e) {
+                rejected = { type: typeof e, text: e };
+            }
+            return { list, kind: Object.prototype.toString.call(buf), bytes: [...new Uint8Array(buf)], rejected };
+        }, join(work.dir, 'a.pdf'));
+        assert.deepEqual(r.list, []);
+        assert.equal(r.kind, '[object ArrayBuffer]');
+        assert.deepEqual(r.bytes, expected);
+        assert.deepEqual(r.rejected, {
+            type: 'string',
+            text: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+        });
+    });
+
+    test('command names arrive exactly as sent, whatever characters they hold', { timeout: 120_000 }, async () => {
+        const names = ['nope', 'Read_pdf', 'read_pdf ', 'a b/c?d#e', 'r\u00e9sum\u00e9', '100%', '%41'];
+        const texts = await app.exec(async (list) => Promise.all(list.map((n) => hostBridge.invoke(n, {}).then(
+            () => 'resolved', (e) => e))), names);
+        assert.deepEqual(texts, names.map((n) => `Command ${n} not found`));
+    });
+
+    test('a frame of another origin is refused before any command runs', { timeout: 120_000 }, async () => {
+        // A handler that ran would open the save dialog and keep the call open; a refusal answers at once.
+        const outcome = await app.exec(() => new Promise((resolve) => {
+            const frame = document.createElement('iframe');
+            frame.sandbox = 'allow-scripts';
+            frame.srcdoc = `<script>
+                fetch('ipc://localhost/save_pdf', { method: 'POST', body: '{"data":"QQ==","name":"x.pdf"}' })
+                  .then((r) => 'answered ' + r.status, (e) => 'refused: ' + e)
+                  .then((m) => parent.postMessage(m, '*'));
+            <\/script>`;
+            addEventListener('message', (e) => { frame.remove(); resolve(String(e.data)); }, { once: true });
+            document.body.append(frame);
+        }));
+        assert.match(outcome, /^refused: /);
+        assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no dialog opened');
+    });
+
+    test('Ctrl with the wheel or with +, - and 0 never zooms the web view', { timeout: 120_000 }, async () => {
+        await app.exec(() => {
+            window.seen = [];
+            addEventListener('wheel', (e) => e.ctrlKey && seen.push('wheel'), true);
+            addEventListener('keydown', (e) => e.ctrlKey && ['+', '=', '-', '0'].includes(e.key) && seen.push(e.key), true);
+        });
+        const view = () => app.exec(() => [innerWidth, innerHeight, devicePixelRatio]);
+        const before = await view();
+        const id = await app.windowId();
+        await xdotool('mousemove', 550, 400);
+        await xdotool('keydown', 'ctrl');
+        await xdotool('click', '--repeat', 3, 4);
+        await xdotool('click', '--repeat', 3, 5);
+        await xdotool('keyup', 'ctrl');
+        await pressKeys(id, 'ctrl+plus', 'ctrl+equal', 'ctrl+minus', 'ctrl+0');
+        await waitFor(() => app.exec(() => seen.includes('wheel') && seen.includes('0')), { what: 'the events' });
+        assert.deepEqual(await view(), before);
+    });
+});
+
+describe('links leave the program', () => {
+    let app;
+    let dir;
+    before(async () => {
+        // A stand-in default browser (and text viewer, should a file: link ever be handed out) that records
+        // the addresses it is asked to open.
+        dir = await mkdtemp(join(tmpdir(), 'ovelo-e2e-links-'));
+        const record = join(dir, 'record-url');
+        await writeFile(record, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(dir, 'opened')}'\n`);
+        await chmod(record, 0o755);
+        await mkdir(join(dir, 'data', 'applications'), { recursive: true });
+        await mkdir(join(dir, 'config'), { recursive: true });
+        await writeFile(join(dir, 'data', 'applications', 'test-browser.desktop'),
+            `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${record} %u\n` +
+            'MimeType=x-scheme-handler/http;x-scheme-handler/https;text/plain;\n');
+        await writeFile(join(dir, 'config', 'mimeapps.list'),
+            '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n' +
+            'x-scheme-handler/http=test-browser.desktop\ntext/plain=test-browser.desktop\n');
+        app = await startOvelo({ env: { XDG_DATA_HOME: join(dir, 'data'), XDG_CONFIG_HOME: join(dir, 'config') } });
+    });
+    after(async () => {
+        await app?.quit();
+        await rm(dir, { recursive: true, force: true });
+    });
+
+    test('a file: link does nothing; the footer link opens in the default browser; the page stays', { timeout: 120_000 }, () =>
+        screenOnFailure('links', async () => {
+            await app.exec(() => {
+                window.stayed = true;
+                const a = document.createElement('a');
+                a.id = 'filelink';
+                a.href = 'file:///etc/hostname';
+                a.textContent = 'a local file';
+                a.style.cssText = 'position:fixed;left:20px;top:300px;z-index:9;font-size:30px';
+                document.body.append(a);
+            });
+            await clickInPage(app, '#filelink');
+            await clickInPage(app, 'footer a');
+            const opened = await waitFor(() => readFile(join(dir, 'opened'), 'utf8').catch(() => ''),
+                { timeout: 20_000, what: 'the default browser to be asked' });
+            assert.equal(opened, 'https://morvix.com/\n');
+            assert.deepEqual(await app.exec(() => [location.href, window.stayed]), ['ovelo://localhost/index.html', true]);
+            assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no second window');
+        }));
+});
+
+describe('start and end of the program', () => {
+    test('without a display it says why on stderr and exits non-zero', { timeout: 60_000 }, async () => {
+        const r = await runOvelo({ env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
+        const { code } = await r.waitExit(20_000);
+        assert.notEqual(code, 0);
+        assert.match(r.stderr(), /^error while building Ovelo: .+\n$/);
+    });
+
+    test('closing the window ends the process with status 0 and writes nothing', { timeout: 60_000 }, async () => {
+        const work = await workDir({ 'a.pdf': 'a.pdf' });
+        try {
+            const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });
+            const id = await findWindow({ pid: r.pid });
+            await closeWindow(id);
+            assert.deepEqual(await r.waitExit(20_000), { code: 0, signal: null });
+            assert.deepEqual(await readdir(work.dir), ['a.pdf']);
+        } finally {
+            await work.remove();
+        }
+    });
+});
