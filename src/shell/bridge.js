@@ -11,6 +11,31 @@
   const parse = JSON.parse;
   const base = "ipc://localhost/";
 
+  // Large byte answers come as a descriptor; their slices are fetched a few at a time and joined.
+  const SLICES = "application/vnd.ovelo.slices+json";
+  const IN_FLIGHT = 4;
+  async function gather(descriptor) {
+    const { id, size, slice } = descriptor;
+    const whole = new Uint8Array(size);
+    const count = Math.ceil(size / slice);
+    let next = 0;
+    async function fetchSlices() {
+      while (next < count) {
+        const index = next++;
+        const response = await send(base + "slice/" + encode(id) + "/" + index);
+        if (!response.ok) throw String(parse(await response.text()));
+        const part = new Uint8Array(await response.arrayBuffer());
+        const expected = Math.min(slice, size - index * slice);
+        if (part.length !== expected) throw "slice " + index + " has " + part.length + " bytes, not " + expected;
+        whole.set(part, index * slice);
+      }
+    }
+    const workers = [];
+    for (let i = 0; i < Math.min(IN_FLIGHT, count); i++) workers.push(fetchSlices());
+    await Promise.all(workers);
+    return whole.buffer;
+  }
+
   async function invoke(cmd, args) {
     let response;
     try {
@@ -24,6 +49,13 @@
     const type = response.headers.get("Content-Type") || "";
     if (response.ok) {
       if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
+      if (type.startsWith(SLICES)) {
+        try {
+          return await gather(parse(await response.text()));
+        } catch (err) {
+          throw typeof err === "string" ? err : String((err && err.message) || err);
+        }
+      }
       return parse(await response.text());
     }
     const text = await response.text();

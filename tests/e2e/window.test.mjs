@@ -3,6 +3,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -148,6 +149,24 @@ describe('the window and its page', () => {
             type: 'string',
             text: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
         });
+    });
+
+    test('large files arrive whole and identical, in one buffer or joined from slices', { timeout: 120_000 }, async () => {
+        const slice = 8 << 20;
+        for (const size of [slice, slice + 1, 3 * slice - 5]) {
+            const path = join(work.dir, `big-${size}.pdf`);
+            const data = Buffer.alloc(size);
+            for (let i = 0; i + 4 <= size; i += 4096) data.writeUInt32LE((i * 2654435761) >>> 0, i);
+            data[size - 1] = 0x7f;
+            await writeFile(path, data);
+            const digest = await app.exec(async (p) => {
+                const buf = await hostBridge.invoke('read_pdf', { path: p });
+                const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
+                return [buf.byteLength, [...hash].map((b) => b.toString(16).padStart(2, '0')).join('')];
+            }, path);
+            assert.deepEqual(digest, [size, createHash('sha256').update(data).digest('hex')], `size ${size}`);
+            await rm(path);
+        }
     });
 
     test('command names arrive exactly as sent, whatever characters they hold', { timeout: 120_000 }, async () => {

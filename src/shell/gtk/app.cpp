@@ -49,9 +49,14 @@ struct App::State {
         g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                              auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(widget), "ovelo-state"));
                              state->shell.remove_window(reinterpret_cast<std::uintptr_t>(data));
+                             state->ipc.forget_slices();
                              if (--state->open_count == 0) gtk_main_quit();
                          }),
                          reinterpret_cast<gpointer>(handle));
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             if (event == WEBKIT_LOAD_STARTED) static_cast<State*>(data)->ipc.forget_slices();
+                         }),
+                         this);
         const std::string page = config.bridge.app_origin + "/" + window_config.page;
         webkit_web_view_load_uri(view, page.c_str());
         if (window_config.visible) gtk_widget_show_all(GTK_WIDGET(window));

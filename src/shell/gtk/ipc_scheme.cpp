@@ -21,8 +21,8 @@ namespace {
 // One page call in flight: the request to finish and the view it belongs to.
 class Reply {
 public:
-    Reply(WebKitURISchemeRequest* request, WebKitWebView* view, std::string allow_origin)
-        : request_(ref_object(request)), allow_origin_(std::move(allow_origin)) {
+    Reply(WebKitURISchemeRequest* request, WebKitWebView* view, std::string allow_origin, SliceStore& slices)
+        : request_(ref_object(request)), allow_origin_(std::move(allow_origin)), slices_(slices) {
         g_weak_ref_init(&view_, view);
     }
     Reply(const Reply&) = delete;
@@ -52,7 +52,12 @@ private:
         if (auto* json = std::get_if<JsonResult>(&answer)) {
             finish_request(request, ok_json, std::move(json->text));
         } else if (auto* bytes = std::get_if<ByteBuffer>(&answer)) {
-            finish_request(request, ok_bytes, std::move(*bytes));
+            if (bytes->size > SliceStore::k_slice_bytes) {
+                const ReplyHead sliced{200, SliceStore::k_descriptor_type, allow_origin_};
+                finish_request(request, sliced, slices_.keep(bytes_of(std::move(*bytes))));
+            } else {
+                finish_request(request, ok_bytes, std::move(*bytes));
+            }
         } else {
             finish_request(request, failed, nlohmann::json(std::get<ErrorResult>(answer).text).dump());
         }
@@ -61,15 +66,12 @@ private:
     GObjectPtr<WebKitURISchemeRequest> request_;
     GWeakRef view_;
     std::string allow_origin_;
+    SliceStore& slices_;  // lives as long as the scheme, which outlives every answer sent
     std::atomic<bool> answered_{false};
 };
 
 // The command name: the percent-decoded path after "ipc://localhost/", bytes kept as they decode.
-std::optional<std::string> command_name(std::string_view uri, std::string_view prefix) {
-    if (uri.substr(0, prefix.size()) != prefix) return std::nullopt;
-    const auto path = uri.substr(prefix.size());
-    return percent_decode(path.substr(0, path.find_first_of("?#")));
-}
+std::string command_name(std::string_view path) { return percent_decode(path.substr(0, path.find_first_of("?#"))); }
 
 // Reads the whole request body; runs on a pool thread, so a body of hundreds of MB never stalls the window.
 std::string read_body(GInputStream* stream) {
@@ -101,7 +103,7 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
     OVELO_ASSERT_MAIN_THREAD();
     const auto& bridge = config_.bridge;
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    auto reply = std::make_shared<Reply>(request, view, bridge.app_origin);
+    auto reply = std::make_shared<Reply>(request, view, bridge.app_origin, slices_);
     try {
         const std::uintptr_t window = shell_.window_of(view);
         const WindowEntry* entry = shell_.find_window(window);
@@ -115,14 +117,20 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
             Reply::complete(reply, ErrorResult{"this page may not call the host's commands"});
             return;
         }
-        const auto name = command_name(webkit_uri_scheme_request_get_uri(request),
-                                       bridge.ipc_scheme + "://" + bridge.host + "/");
-        if (!name) {
+        const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+        const std::string prefix = bridge.ipc_scheme + "://" + bridge.host + "/";
+        if (uri.substr(0, prefix.size()) != prefix) {
             Reply::complete(reply, ErrorResult{"not a command address"});
             return;
         }
+        const auto path = uri.substr(prefix.size());
+        // A command name never holds a raw "/" (the bridge encodes it), so this cannot shadow a command.
+        if (path.substr(0, SliceStore::k_path_prefix.size()) == SliceStore::k_path_prefix) {
+            serve_slice(request, path.substr(SliceStore::k_path_prefix.size()));
+            return;
+        }
         Call call;
-        call.name = *name;
+        call.name = command_name(path);
         call.window = window;
         call.respond = [reply](Answer answer) { Reply::complete(reply, std::move(answer)); };
 
@@ -140,6 +148,18 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
     } catch (const std::exception& e) {
         Reply::complete(reply, ErrorResult{e.what()});
     }
+}
+
+// where: "<id>/<index>"
+void IpcScheme::serve_slice(WebKitURISchemeRequest* request, std::string_view where) {
+    const auto slash = where.find('/');
+    GBytesPtr part = slash == std::string_view::npos ? nullptr : slices_.slice(where.substr(0, slash), where.substr(slash + 1));
+    const auto& origin = config_.bridge.app_origin;
+    if (!part) {
+        finish_request(request, ReplyHead{400, "application/json", origin}, nlohmann::json("no such slice").dump());
+        return;
+    }
+    finish_request(request, ReplyHead{200, "application/octet-stream", origin}, std::move(part));
 }
 
 void IpcScheme::dispatch(Call call) {

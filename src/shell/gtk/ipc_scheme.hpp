@@ -7,6 +7,7 @@
 
 #include "host/config.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/slice_store.hpp"
 
 namespace ovelo::gtk {
 
@@ -20,12 +21,17 @@ public:
     // Registered as the scheme handler; main thread.
     void handle(WebKitURISchemeRequest* request);
 
+    // The page that asked for the kept slices is gone (it navigated or its view closed).
+    void forget_slices() { slices_.clear(); }
+
 private:
     void dispatch(Call call);
+    void serve_slice(WebKitURISchemeRequest* request, std::string_view where);
 
     GtkShell& shell_;
     Dispatcher dispatch_;
     const Config& config_;
+    SliceStore slices_;
 };
 
 }  // namespace ovelo::gtk

@@ -18,7 +18,9 @@ const char* reason_phrase(guint status) {
     }
 }
 
-void finish_with_bytes(WebKitURISchemeRequest* request, const ReplyHead& head, GBytesPtr bytes) {
+}  // namespace
+
+void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, GBytesPtr bytes) {
     OVELO_ASSERT_MAIN_THREAD();
     const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
@@ -37,20 +39,21 @@ void finish_with_bytes(WebKitURISchemeRequest* request, const ReplyHead& head, G
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
-}  // namespace
+GBytesPtr bytes_of(ByteBuffer buffer) {
+    std::uint8_t* data = buffer.data.release();
+    return GBytesPtr(g_bytes_new_with_free_func(
+        data, buffer.size, [](gpointer p) { delete[] static_cast<std::uint8_t*>(p); }, data));
+}
 
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, ByteBuffer body) {
-    std::uint8_t* data = body.data.release();
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        data, body.size, [](gpointer p) { delete[] static_cast<std::uint8_t*>(p); }, data));
-    finish_with_bytes(request, head, std::move(bytes));
+    finish_request(request, head, bytes_of(std::move(body)));
 }
 
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std::string body) {
     auto* owned = new std::string(std::move(body));
     GBytesPtr bytes(g_bytes_new_with_free_func(
         owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
-    finish_with_bytes(request, head, std::move(bytes));
+    finish_request(request, head, std::move(bytes));
 }
 
 }  // namespace ovelo::gtk

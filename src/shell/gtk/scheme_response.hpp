@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/shell.hpp"
 
 namespace ovelo::gtk {
@@ -16,6 +17,10 @@ struct ReplyHead {
     std::string_view allow_origin;  // sent as Access-Control-Allow-Origin when not empty
 };
 
+// Hands the buffer to GLib without copying it.
+GBytesPtr bytes_of(ByteBuffer buffer);
+
+void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, GBytesPtr body);
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, ByteBuffer body);
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std::string body);
 
