@@ -51,16 +51,60 @@ function freePort() {
     });
 }
 
-// A fresh folder standing in for the user's home, so no run sees another's web view profile.
+// A private session bus for one start. Without one, GLib autolaunches a session bus for the display
+// and GTK an accessibility bus, both as daemons of their own that outlive the program and the test.
+async function startSessionBus() {
+    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
+        stdio: ['ignore', 'pipe', 'ignore'],
+        detached: true,
+    });
+    const gone = exited(bus);
+    let text = '';
+    bus.stdout.setEncoding('utf8');
+    const address = await Promise.race([
+        new Promise((res) => bus.stdout.on('data', (d) => {
+            text += d;
+            if (text.includes('\n')) res(text.split('\n')[0].trim());
+        })),
+        gone.then(() => { throw new Error('dbus-daemon --session did not start'); }),
+        sleep(10_000).then(() => { throw new Error('dbus-daemon --session printed no address'); }),
+    ]).catch((e) => {
+        killGroup(bus);
+        throw e;
+    });
+    return {
+        address,
+        stop: async () => {
+            killGroup(bus);
+            await gone;
+        },
+    };
+}
+
+// A fresh folder standing in for the user's home, so no run sees another's web view profile, and a
+// session bus of its own. remove() stops the bus and deletes the folder.
 export async function makeUserDirs() {
     const home = await mkdtemp(join(tmpdir(), 'ovelo-e2e-home-'));
+    let bus;
+    try {
+        bus = await startSessionBus();
+    } catch (e) {
+        await rm(home, { recursive: true, force: true });
+        throw e;
+    }
     const env = {
         HOME: home,
         XDG_DATA_HOME: join(home, '.local', 'share'),
         XDG_CACHE_HOME: join(home, '.cache'),
         XDG_CONFIG_HOME: join(home, '.config'),
+        DBUS_SESSION_BUS_ADDRESS: bus.address,
+        NO_AT_BRIDGE: '1',
     };
-    return { home, env, remove: () => rm(home, { recursive: true, force: true }) };
+    const remove = async () => {
+        await bus.stop();
+        await rm(home, { recursive: true, force: true });
+    };
+    return { home, env, remove };
 }
 
 // Keeps the last part of a child's output for error messages.
