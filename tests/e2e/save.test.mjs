@@ -2,7 +2,7 @@
 // The program's current directory is a temporary folder, which is also where the dialog starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
     fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
@@ -10,18 +10,22 @@ import {
 } from './harness.mjs';
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
-function startSave(app, args) {
-    return app.exec((args) => {
-        window.saveAnswer = null;
+// The answer lands in window.saveAnswers[slot].
+function startSave(app, args, slot = 0) {
+    return app.exec((args, slot) => {
+        window.saveAnswers ??= {};
+        window.saveAnswers[slot] = null;
         window.hostBridge.invoke('save_pdf', args).then(
-            (value) => { window.saveAnswer = { ok: true, value }; },
-            (e) => { window.saveAnswer = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) }; },
+            (value) => { window.saveAnswers[slot] = { ok: true, value }; },
+            (e) => {
+                window.saveAnswers[slot] = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
+            },
         );
-    }, args);
+    }, args, slot);
 }
 
-const saveAnswer = (app, timeout = 30_000) =>
-    waitFor(() => app.exec(() => window.saveAnswer), { timeout, what: 'save_pdf to answer' });
+const saveAnswer = (app, slot = 0, timeout = 30_000) =>
+    waitFor(() => app.exec((slot) => window.saveAnswers[slot], slot), { timeout, what: 'save_pdf to answer' });
 
 const saved = (value) => ({ ok: true, value });
 const rejected = (error) => ({ ok: false, type: 'string', error });
@@ -126,6 +130,36 @@ describe('save_pdf with the GTK save dialog', () => {
             assert.deepEqual(answer, saved(null));
             assert.equal(await readFile(join(work.dir, 'keep.pdf'), 'latin1'), 'kept');
             assert.ok(!(await readdir(work.dir)).includes('keep.txt'));
+        }));
+
+    test('two saves at once open two dialogs, and each writes its own file', { timeout: 120_000 }, () =>
+        screenOnFailure('save-two', async () => {
+            await startSave(app, { data: 'QQ==', name: 'first.pdf' }, 'first');
+            const first = await newWindow(app.pid, mainWindows);
+            await startSave(app, { data: 'QUI=', name: 'second.pdf' }, 'second');
+            const second = await newWindow(app.pid, [...mainWindows, first]);
+            // Answer the later dialog first: neither call waits for the other.
+            await choose(join(work.dir, 'two-b.pdf'))(second);
+            assert.deepEqual(await saveAnswer(app, 'second'), saved('two-b.pdf'));
+            assert.equal(await app.exec(() => window.saveAnswers.first), null, 'the first call is still open');
+            await choose(join(work.dir, 'two-a.pdf'))(first);
+            assert.deepEqual(await saveAnswer(app, 'first'), saved('two-a.pdf'));
+            assert.equal(await readFile(join(work.dir, 'two-a.pdf'), 'latin1'), 'A');
+            assert.equal(await readFile(join(work.dir, 'two-b.pdf'), 'latin1'), 'AB');
+        }));
+
+    test('a folder that cannot be written to rejects with the I/O error text', { timeout: 120_000 }, () =>
+        screenOnFailure('save-unwritable', async () => {
+            // Root may write anywhere on a normal file system; sysfs refuses new files even to root.
+            const folder = process.getuid() === 0 ? '/sys' : join(work.dir, 'locked');
+            if (folder !== '/sys') {
+                await mkdir(folder);
+                await chmod(folder, 0o500);
+            }
+            const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, choose(join(folder, 'denied.pdf')));
+            const texts = ['Permission denied (os error 13)', 'Read-only file system (os error 30)'];
+            assert.ok(!answer.ok && answer.type === 'string' && texts.includes(answer.error), JSON.stringify(answer));
+            assert.ok(!(await readdir(folder)).includes('denied.pdf'), 'nothing created');
         }));
 
     test('bad arguments and bad base64 reject at once, without a dialog', { timeout: 120_000 }, () =>
