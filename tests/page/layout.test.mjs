@@ -136,7 +136,7 @@ describe('lazy drawing', () => {
 describe('canvas memory', () => {
   test('far canvases are released past the budget and drawn again when near', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'pages-40.pdf');
-    for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 300 %: 1836 x 2376, ~17 MB a canvas
+    for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 250 %: 1530 x 1980, ~12 MB a canvas
     await settle(page);
     const held = async () => (await state(page)).slots.filter((x) => x.canvas);
     const mb = (slots) => slots.reduce((t, x) => t + x.canvas[0] * x.canvas[1] * 4, 0) / 2 ** 20;
@@ -149,7 +149,7 @@ describe('canvas memory', () => {
       if (s.scrollTop >= s.maxScroll) break;
     }
     // The budget is 256 MiB; one canvas more may be placed before the farthest is let go.
-    assert.ok(most <= 256 + 17, `at most ${most} MiB of canvases`);
+    assert.ok(most <= 256 + 12, `at most ${most} MiB of canvases`);
     const s = await state(page);
     assert.equal(s.slots[0].canvas, null);
     assert.equal(s.slots[0].done, null); // released: drawn again when it comes near

@@ -1,0 +1,173 @@
+// Printing: the ways out in their order, the preparation that draws every page one at a time and
+// always ends, Ctrl/Cmd+P, and the printed output itself.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { launch } from './harness.mjs';
+import { withViewer, openFixture, settle, state, nextCall, answer, fixtureBytes } from './viewer.mjs';
+
+let browser;
+before(async () => { browser = await launch(); });
+after(async () => { await browser?.close(); });
+
+// The web view's own print function, counted instead of opening a dialog.
+const countPrints = 'window.__prints = 0; window.print = () => { window.__prints++; };';
+const prints = (page) => page.evaluate(() => window.__prints);
+const PREPARING_40 = 'Preparing 40 pages for printing…';
+
+// Every slot holds a drawing (canvas or image) when print_page arrives.
+const allSheets = (page) => page.evaluate(() => [...document.querySelectorAll('#pages .page')].every((el) => el.firstChild));
+
+describe('print through the host', () => {
+  test('40 pages with a few drawn: the notice, the others one at a time in order, then print_page',
+    () => withViewer(browser, { host: true, init: countPrints }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      const drawnBefore = (await state(page)).slots.filter((x) => x.canvas).length;
+      assert.ok(drawnBefore >= 2 && drawnBefore <= 3, `${drawnBefore} drawn`);
+      await page.evaluate(() => { window.__hooks.maxInFlight = 0; window.__hooks.renders.length = 0; });
+      await page.click('#print');
+      assert.equal((await state(page)).toast, PREPARING_40);
+      const call = await nextCall(page, 'print_page');
+      assert.deepEqual(call.args, {});
+      assert.equal(await allSheets(page), true);
+      const hooks = await page.evaluate(() => ({ max: window.__hooks.maxInFlight, n: window.__hooks.renders.map((r) => r.n) }));
+      assert.equal(hooks.max, 1);
+      assert.deepEqual(hooks.n, Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1));
+      await answer(page, call.index, { value: null });
+      await page.waitForTimeout(50);
+      assert.equal(await prints(page), 0);
+    }));
+
+  test('with every slot drawn: no notice, straight to print_page', () => withViewer(browser, { host: true }, async (page) => {
+    await openFixture(page, 'three.pdf');
+    for (let i = 0; i < 8; i++) await page.click('#zout'); // 25 %: all three in view
+    await settle(page);
+    await page.click('#print');
+    await nextCall(page, 'print_page');
+    assert.equal((await state(page)).toast, null);
+  }));
+
+  test('print_page rejecting runs the page\'s own print', () => withViewer(browser, { host: true, init: countPrints }, async (page) => {
+    await openFixture(page, 'three.pdf');
+    await page.click('#print');
+    await answer(page, (await nextCall(page, 'print_page')).index, { error: 'no print operation' });
+    await page.waitForFunction(() => window.__prints === 1);
+  }));
+
+  test('a zoom during the preparation: it ends with the new layout drawn', () => withViewer(browser, { host: true }, async (page) => {
+    await openFixture(page, 'pages-12.pdf');
+    await page.evaluate(() => window.__hooks.hold.add(6));
+    await page.click('#print');
+    await page.waitForFunction(() => window.__hooks.held.length === 1);
+    await page.click('#zout');
+    await page.evaluate(() => { window.__hooks.hold.clear(); window.__hooks.release(); });
+    await nextCall(page, 'print_page');
+    const s = await state(page);
+    assert.equal(s.zl, '125%');
+    assert.ok(s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * 1.25)), 'every slot drawn at 125 %');
+  }));
+
+  test('a page that fails to render does not hold printing up', () => withViewer(browser, { host: true }, async (page) => {
+    await page.evaluate(() => window.__hooks.fail.add(5));
+    await openFixture(page, 'pages-12.pdf');
+    await page.click('#print');
+    await nextCall(page, 'print_page');
+    const s = await state(page);
+    assert.equal(s.slots[4].child, null);
+    assert.equal(s.slots.filter((x) => x.canvas).length, 11);
+  }));
+
+  test('past the canvas budget the printout keeps every sheet as an image', () => withViewer(browser, { host: true }, async (page) => {
+    await openFixture(page, 'pages-40.pdf');
+    for (let i = 0; i < 5; i++) await page.click('#zin'); // 147 % -> 300 %: ~17 MB a canvas, ~15 fit 256 MiB
+    await settle(page);
+    await page.click('#print');
+    await nextCall(page, 'print_page');
+    const kinds = (await state(page)).slots.map((x) => x.child);
+    assert.ok(kinds.every(Boolean), 'every slot holds a sheet');
+    assert.ok(kinds.filter((k) => k === 'IMG').length > 20, `images: ${kinds.filter((k) => k === 'IMG').length}`);
+    const ready = await page.evaluate(() => [...document.querySelectorAll('.page img')].every((i) => i.complete && i.naturalWidth === 1836));
+    assert.equal(ready, true);
+  }));
+});
+
+describe('print without the host', () => {
+  test('the Android bridge gets the bytes: no preparation, no notice', () => withViewer(browser, {
+    init: `${countPrints} window.OveloAndroid = { calls: [], save() {}, print(d, n) { this.calls.push([d, n]); } };`,
+  }, async (page) => {
+    await openFixture(page, 'pages-40.pdf');
+    const before = (await page.evaluate(() => window.__hooks.renders.length));
+    await page.click('#print');
+    assert.deepEqual(await page.evaluate(() => window.OveloAndroid.calls), [[fixtureBytes('pages-40.pdf').toString('base64'), 'pages-40.pdf']]);
+    assert.equal(await page.evaluate(() => window.__hooks.renders.length), before);
+    assert.equal((await state(page)).toast, null);
+    assert.equal(await prints(page), 0);
+  }));
+
+  test('a plain browser prepares, then prints', () => withViewer(browser, { init: countPrints }, async (page) => {
+    await openFixture(page, 'pages-40.pdf');
+    await page.click('#print');
+    await page.waitForFunction(() => window.__prints === 1);
+    assert.equal(await allSheets(page), true);
+  }));
+
+  test('inside a frame: only the notice', () => withViewer(browser, { init: countPrints }, async (page) => {
+    await page.evaluate(() => new Promise((resolve) => {
+      const frame = document.createElement('iframe');
+      frame.src = 'index.html';
+      frame.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';
+      frame.onload = resolve;
+      document.body.append(frame);
+    }));
+    const frame = page.frames()[1];
+    await frame.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
+    await frame.waitForFunction(() => document.querySelector('.page canvas'));
+    const before = await frame.evaluate(() => window.__hooks.renders.length);
+    await frame.click('#print');
+    await frame.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
+    assert.equal(await frame.evaluate(() => document.getElementById('toast').textContent),
+      'Printing is blocked inside this preview. Tap Save, then print the saved file from your PDF app.');
+    await page.waitForTimeout(100);
+    assert.equal(await frame.evaluate(() => window.__prints), 0);
+    assert.equal(await frame.evaluate(() => window.__hooks.renders.length), before);
+  }));
+});
+
+describe('print keys', () => {
+  const cases = [{ key: 'Control+p' }, { key: 'Meta+p' }, { key: 'Control+p', inField: true }];
+  for (const { key, inField } of cases) {
+    test(`${key}${inField ? ' in the page field' : ''} prints`, () => withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      if (inField) await page.click('#pg');
+      await page.keyboard.press(key);
+      await nextCall(page, 'print_page');
+    }));
+  }
+});
+
+describe('printed output', () => {
+  test('one sheet per page, the pages alone, at the sheet\'s width', () => withViewer(browser, { init: countPrints }, async (page) => {
+    await openFixture(page, 'three.pdf');
+    await page.click('#print');
+    await page.waitForFunction(() => window.__prints === 1);
+    await page.emulateMedia({ media: 'print' });
+    const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+    const out = join(dir, 'printed.pdf');
+    writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+    const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
+    assert.match(info, /^Pages:\s+3$/m);
+    execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
+    // Each sheet starts with its page's coloured band (page 1 cyan, the hue moving on with the number)
+    // and has white page below it: no header, footer or dark page background.
+    const rgb = (file, x, y) => execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:'],
+      { encoding: 'utf8' }).match(/\d+/g).map(Number);
+    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 8);
+    const sheet = (n) => join(dir, `sheet-${n}.png`);
+    assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
+    assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
+    for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
+  }));
+});
