@@ -1,7 +1,9 @@
 // What the viewer shows, read from the real web view, and small waits built on it for the
 // end-to-end tests of opening, navigating, saving and printing.
+import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
+import { promisify } from 'node:util';
 import { pressKeys, searchWindows, settledWindows, typeText, waitFor } from './harness.mjs';
 
 // One snapshot of the viewer's visible state.
@@ -112,10 +114,10 @@ export const waitForToast = (app, text, timeout = 20_000) =>
     waitFor(async () => (await toastsSeen(app)).includes(text), { timeout, what: `the notice "${text}"` })
         .catch(async (e) => { e.message += ` (seen: ${JSON.stringify(await toastsSeen(app))})`; throw e; });
 
-// In the GTK save dialog: replaces the name with a full path, waits for the completion popup to
-// settle (a key pressed while it appears can be lost) and confirms.
+// In the GTK save dialog: puts a full path into its location field, waits for the completion popup
+// to settle (a key pressed while it appears can be lost) and confirms.
 export async function chooseInSaveDialog(app, dialog, path) {
-    await pressKeys(dialog, 'ctrl+a');
+    await pressKeys(dialog, 'ctrl+l', 'ctrl+a');
     await typeText(dialog, path);
     await settledWindows(app.pid);
     await pressKeys(dialog, 'Return');
@@ -123,4 +125,18 @@ export async function chooseInSaveDialog(app, dialog, path) {
 
 export async function sha256File(path) {
     return createHash('sha256').update(await readFile(path)).digest('hex');
+}
+
+const execFileAsync = promisify(execFile);
+
+// A picture of one X window as it is on screen (PNG), cut to that window.
+export async function windowPicture(windowId, path) {
+    await execFileAsync('import', ['-window', String(windowId), path], { timeout: 20_000 });
+}
+
+// The pixels of one column of a window, top down from row 0, as [r, g, b] triples (8 bits each).
+export async function windowColumn(windowId, x, height) {
+    const { stdout } = await execFileAsync('import', ['-window', String(windowId), '-crop', `1x${height}+${x}+0`, '-depth', '8', 'rgb:-'],
+        { timeout: 20_000, encoding: 'buffer' });
+    return Array.from({ length: stdout.length / 3 }, (_, i) => [stdout[3 * i], stdout[3 * i + 1], stdout[3 * i + 2]]);
 }
