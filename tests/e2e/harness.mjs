@@ -22,172 +22,172 @@ export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // Polls check() until it returns a truthy value, which is returned; throws with what it waited for.
 export async function waitFor(check, { timeout = 10_000, interval = 50, what = 'condition' } = {}) {
-    const end = Date.now() + timeout;
-    let lastError;
-    for (;;) {
-        try {
-            const value = await check();
-            if (value) return value;
-        } catch (e) {
-            lastError = e;
-        }
-        if (Date.now() > end) {
-            const why = lastError ? ` (last error: ${lastError.message ?? lastError})` : '';
-            throw new Error(`timed out after ${timeout} ms waiting for ${what}${why}`);
-        }
-        await sleep(interval);
+  const end = Date.now() + timeout;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (e) {
+      lastError = e;
     }
+    if (Date.now() > end) {
+      const why = lastError ? ` (last error: ${lastError.message ?? lastError})` : '';
+      throw new Error(`timed out after ${timeout} ms waiting for ${what}${why}`);
+    }
+    await sleep(interval);
+  }
 }
 
 function freePort() {
-    return new Promise((res, rej) => {
-        const srv = createServer();
-        srv.unref();
-        srv.on('error', rej);
-        srv.listen(0, '127.0.0.1', () => {
-            const { port } = srv.address();
-            srv.close(() => res(port));
-        });
+  return new Promise((res, rej) => {
+    const srv = createServer();
+    srv.unref();
+    srv.on('error', rej);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => res(port));
     });
+  });
 }
 
 // A private session bus for one start. Without one, GLib autolaunches a session bus for the display
 // and GTK an accessibility bus, both as daemons of their own that outlive the program and the test.
 async function startSessionBus() {
-    const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
-        stdio: ['ignore', 'pipe', 'ignore'],
-        detached: true,
-    });
-    const gone = exited(bus);
-    let text = '';
-    bus.stdout.setEncoding('utf8');
-    const address = await Promise.race([
-        new Promise((res) => bus.stdout.on('data', (d) => {
-            text += d;
-            if (text.includes('\n')) res(text.split('\n')[0].trim());
-        })),
-        gone.then(() => { throw new Error('dbus-daemon --session did not start'); }),
-        sleep(10_000).then(() => { throw new Error('dbus-daemon --session printed no address'); }),
-    ]).catch((e) => {
-        killGroup(bus);
-        throw e;
-    });
-    return {
-        address,
-        stop: async () => {
-            killGroup(bus);
-            await gone;
-        },
-    };
+  const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
+    stdio: ['ignore', 'pipe', 'ignore'],
+    detached: true,
+  });
+  const gone = exited(bus);
+  let text = '';
+  bus.stdout.setEncoding('utf8');
+  const address = await Promise.race([
+    new Promise((res) => bus.stdout.on('data', (d) => {
+      text += d;
+      if (text.includes('\n')) res(text.split('\n')[0].trim());
+    })),
+    gone.then(() => { throw new Error('dbus-daemon --session did not start'); }),
+    sleep(10_000).then(() => { throw new Error('dbus-daemon --session printed no address'); }),
+  ]).catch((e) => {
+    killGroup(bus);
+    throw e;
+  });
+  return {
+    address,
+    stop: async () => {
+      killGroup(bus);
+      await gone;
+    },
+  };
 }
 
 // A fresh folder standing in for the user's home, so no run sees another's web view profile, and a
 // session bus of its own. remove() stops the bus and deletes the folder.
 export async function makeUserDirs() {
-    const home = await mkdtemp(join(tmpdir(), 'ovelo-e2e-home-'));
-    let bus;
-    try {
-        bus = await startSessionBus();
-    } catch (e) {
-        await rm(home, { recursive: true, force: true });
-        throw e;
-    }
-    const env = {
-        HOME: home,
-        XDG_DATA_HOME: join(home, '.local', 'share'),
-        XDG_CACHE_HOME: join(home, '.cache'),
-        XDG_CONFIG_HOME: join(home, '.config'),
-        DBUS_SESSION_BUS_ADDRESS: bus.address,
-        NO_AT_BRIDGE: '1',
-    };
-    const remove = async () => {
-        await bus.stop();
-        await rm(home, { recursive: true, force: true });
-    };
-    return { home, env, remove };
+  const home = await mkdtemp(join(tmpdir(), 'ovelo-e2e-home-'));
+  let bus;
+  try {
+    bus = await startSessionBus();
+  } catch (e) {
+    await rm(home, { recursive: true, force: true });
+    throw e;
+  }
+  const env = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local', 'share'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    DBUS_SESSION_BUS_ADDRESS: bus.address,
+    NO_AT_BRIDGE: '1',
+  };
+  const remove = async () => {
+    await bus.stop();
+    await rm(home, { recursive: true, force: true });
+  };
+  return { home, env, remove };
 }
 
 // Keeps the last part of a child's output for error messages.
 function tail(stream, limit = 64 * 1024) {
-    const buf = { text: '' };
-    stream?.setEncoding('utf8');
-    stream?.on('data', (d) => {
-        buf.text = (buf.text + d).slice(-limit);
-    });
-    return buf;
+  const buf = { text: '' };
+  stream?.setEncoding('utf8');
+  stream?.on('data', (d) => {
+    buf.text = (buf.text + d).slice(-limit);
+  });
+  return buf;
 }
 
 function exited(child) {
-    return new Promise((res) => {
-        if (child.exitCode !== null || child.signalCode !== null) res({ code: child.exitCode, signal: child.signalCode });
-        else child.once('exit', (code, signal) => res({ code, signal }));
-    });
+  return new Promise((res) => {
+    if (child.exitCode !== null || child.signalCode !== null) res({ code: child.exitCode, signal: child.signalCode });
+    else child.once('exit', (code, signal) => res({ code, signal }));
+  });
 }
 
 // Kills a process group started with detached: true; the group id is the leader's pid.
 function killGroup(child, signal = 'SIGKILL') {
-    try {
-        process.kill(-child.pid, signal);
-    } catch {
-        // already gone
-    }
+  try {
+    process.kill(-child.pid, signal);
+  } catch {
+    // already gone
+  }
 }
 
 // The shared fixture PDFs (tests/fixtures/out), made on first use when scripts/test has not made them.
 export const fixturesDir = join(repoRoot, 'tests', 'fixtures', 'out');
 let fixturesMade;
 export function ensureFixtures() {
-    return (fixturesMade ??= access(join(fixturesDir, 'a.pdf')).catch(() =>
-        run(process.execPath, [join(repoRoot, 'tests', 'fixtures', 'make.js'), fixturesDir], { timeout: 60_000 })));
+  return (fixturesMade ??= access(join(fixturesDir, 'a.pdf')).catch(() =>
+    run(process.execPath, [join(repoRoot, 'tests', 'fixtures', 'make.js'), fixturesDir], { timeout: 60_000 })));
 }
 
 // A temporary folder holding copies of fixtures: files maps the name in the folder to the fixture's name.
 export async function workDir(files = {}) {
-    await ensureFixtures();
-    const dir = await mkdtemp(join(tmpdir(), 'ovelo-e2e-work-'));
-    for (const [name, fixture] of Object.entries(files)) await copyFile(join(fixturesDir, fixture), join(dir, name));
-    return { dir, remove: () => rm(dir, { recursive: true, force: true }) };
+  await ensureFixtures();
+  const dir = await mkdtemp(join(tmpdir(), 'ovelo-e2e-work-'));
+  for (const [name, fixture] of Object.entries(files)) await copyFile(join(fixturesDir, fixture), join(dir, name));
+  return { dir, remove: () => rm(dir, { recursive: true, force: true }) };
 }
 
 // --- plain WebDriver HTTP client --------------------------------------------------------------
 
 export class WebDriverError extends Error {
-    constructor(method, path, status, value) {
-        super(`${method} ${path}: ${status} ${value?.error ?? ''}: ${value?.message ?? JSON.stringify(value)}`);
-        this.status = status;
-        this.error = value?.error;
-    }
+  constructor(method, path, status, value) {
+    super(`${method} ${path}: ${status} ${value?.error ?? ''}: ${value?.message ?? JSON.stringify(value)}`);
+    this.status = status;
+    this.error = value?.error;
+  }
 }
 
 async function request(base, method, path, body, timeout) {
-    const res = await fetch(base + path, {
-        method,
-        headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
-        body: body === undefined ? undefined : JSON.stringify(body),
-        signal: AbortSignal.timeout(timeout),
-    });
-    const text = await res.text();
-    let json;
-    try {
-        json = JSON.parse(text);
-    } catch {
-        throw new WebDriverError(method, path, res.status, { message: text });
-    }
-    if (!res.ok) throw new WebDriverError(method, path, res.status, json.value);
-    return json.value;
+  const res = await fetch(base + path, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(timeout),
+  });
+  const text = await res.text();
+  let json;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    throw new WebDriverError(method, path, res.status, { message: text });
+  }
+  if (!res.ok) throw new WebDriverError(method, path, res.status, json.value);
+  return json.value;
 }
 
 class Session {
-    constructor(base, id) {
-        this.base = base;
-        this.id = id;
-    }
-    cmd(method, path, body, timeout = 120_000) {
-        return request(this.base, method, `/session/${this.id}${path}`, body, timeout);
-    }
-    setScriptTimeout(ms) {
-        return this.cmd('POST', '/timeouts', { script: ms });
-    }
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+  cmd(method, path, body, timeout = 120_000) {
+    return request(this.base, method, `/session/${this.id}${path}`, body, timeout);
+  }
+  setScriptTimeout(ms) {
+    return this.cmd('POST', '/timeouts', { script: ms });
+  }
 }
 
 const fnText = (fn) => (typeof fn === 'function' ? fn.toString() : String(fn));
@@ -195,23 +195,60 @@ const fnText = (fn) => (typeof fn === 'function' ? fn.toString() : String(fn));
 // Runs fn(...args) in the page and returns what it returns (awaiting a promise). A rejection or throw
 // in the page becomes a thrown Error whose `pageError` is the rejection value as the page saw it.
 function execScript(session, fn, args) {
-    const script =
-        'const done = arguments[arguments.length - 1];' +
-        'const args = Array.prototype.slice.call(arguments, 0, -1);' +
-        `Promise.resolve().then(() => (${fnText(fn)})(...args)).then(` +
-        '  (value) => done({ ok: true, value: value === undefined ? null : value }),' +
-        '  (e) => done({ ok: false, error: typeof e === "string" ? e : String((e && e.message) || e) }));';
-    return session.cmd('POST', '/execute/async', { script, args }).then((r) => {
-        if (r && r.ok) return r.value;
-        const err = new Error(`page script failed: ${r?.error}`);
-        err.pageError = r?.error;
-        throw err;
+  const script =
+    'const done = arguments[arguments.length - 1];' +
+    'const args = Array.prototype.slice.call(arguments, 0, -1);' +
+    `Promise.resolve().then(() => (${fnText(fn)})(...args)).then(` +
+    '  (value) => done({ ok: true, value: value === undefined ? null : value }),' +
+    '  (e) => done({ ok: false, error: typeof e === "string" ? e : String((e && e.message) || e) }));';
+  return session.cmd('POST', '/execute/async', { script, args }).then((r) => {
+    if (r && r.ok) return r.value;
+    const err = new Error(`page script failed: ${r?.error}`);
+    err.pageError = r?.error;
+    throw err;
+  });
+}
+
+// Starts WebKitWebDriver on a free port in its own process group, which the program it starts joins.
+// A port can be taken between choosing it and the driver binding it, so a few are tried.
+async function startDriver({ cwd, env }) {
+  for (let attempt = 1; ; attempt++) {
+    const port = await freePort();
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], {
+      cwd,
+      env,
+      stdio: ['ignore', 'pipe', 'pipe'],
+      detached: true,
     });
+    const logs = { stdout: tail(proc.stdout), stderr: tail(proc.stderr) };
+    const gone = exited(proc);
+    const stop = async () => {
+      killGroup(proc, 'SIGTERM');
+      await Promise.race([gone, sleep(2000)]);
+      // Whatever is left of the group (the program, its web processes) goes now.
+      killGroup(proc, 'SIGKILL');
+      await gone;
+    };
+    const base = `http://127.0.0.1:${port}`;
+    try {
+      await waitFor(async () => {
+        if (proc.exitCode !== null || proc.signalCode !== null) throw new Error('WebKitWebDriver exited');
+        return (await request(base, 'GET', '/status', undefined, 1000)).ready;
+      }, { timeout: DRIVER_READY_MS, what: 'WebKitWebDriver to listen' });
+      return { base, proc, logs, stop };
+    } catch (e) {
+      await stop();
+      if (attempt >= 3) {
+        e.message += `\n--- WebKitWebDriver stderr ---\n${logs.stderr.text.slice(-2000)}`;
+        throw e;
+      }
+    }
+  }
 }
 
 // Default readiness: the program's own page has finished loading.
 const pageIsReady = () =>
-    document.readyState === 'complete' && location.href.startsWith('ovelo://localhost/');
+  document.readyState === 'complete' && location.href.startsWith('ovelo://localhost/');
 
 /**
  * Starts the real program under WebKitWebDriver.
@@ -219,101 +256,84 @@ const pageIsReady = () =>
  * `ready` is a page function polled until it returns true (default: the ovelo page has loaded).
  */
 export async function startOvelo({ args = [], env = {}, cwd, ready = pageIsReady, readyTimeout = PAGE_READY_MS } = {}) {
-    const user = await makeUserDirs();
-    const port = await freePort();
-    const childEnv = { ...process.env, ...user.env, ...env };
+  const user = await makeUserDirs();
+  const childEnv = { ...process.env, ...user.env, ...env };
+  let driver;
+  let session;
+  let quitting;
+
+  const quit = () =>
+    (quitting ??= (async () => {
+      if (driver) {
+        if (session) {
+          await request(driver.base, 'DELETE', `/session/${session.id}`, undefined, QUIT_MS).catch(() => {});
+        }
+        await driver.stop();
+      }
+      await user.remove();
+    })());
+
+  try {
     // The driver hands its environment and folder to the program it starts.
-    const driverProc = spawn('WebKitWebDriver', [`--port=${port}`], {
-        cwd: cwd ?? user.home,
-        env: childEnv,
-        stdio: ['ignore', 'pipe', 'pipe'],
-        detached: true,
-    });
-    const logs = { stdout: tail(driverProc.stdout), stderr: tail(driverProc.stderr) };
-    const driverExit = exited(driverProc);
-    const base = `http://127.0.0.1:${port}`;
-    let session;
-    let quitting;
-
-    const quit = () =>
-        (quitting ??= (async () => {
-            if (session) {
-                await request(base, 'DELETE', `/session/${session.id}`, undefined, QUIT_MS).catch(() => {});
-            }
-            killGroup(driverProc, 'SIGTERM');
-            const gone = await Promise.race([driverExit.then(() => true), sleep(2000).then(() => false)]);
-            if (!gone) killGroup(driverProc, 'SIGKILL');
-            // The program may outlive the driver in its process group; make sure nothing is left.
-            killGroup(driverProc, 'SIGKILL');
-            await driverExit;
-            await user.remove();
-        })());
-
-    try {
-        await waitFor(
-            async () => {
-                if (driverProc.exitCode !== null) throw new Error('WebKitWebDriver exited');
-                return (await request(base, 'GET', '/status', undefined, 1000)).ready;
-            },
-            { timeout: DRIVER_READY_MS, what: 'WebKitWebDriver to listen' },
-        );
-        const caps = {
-            capabilities: {
-                alwaysMatch: {
-                    'webkitgtk:browserOptions': { binary: oveloBin, args: args.map(String) },
-                },
-            },
-        };
-        const created = await request(base, 'POST', '/session', caps, SESSION_MS);
-        session = new Session(base, created.sessionId);
-        await session.setScriptTimeout(300_000);
-        const exec = (fn, ...a) => execScript(session, fn, a);
-        await waitFor(() => exec(ready), { timeout: readyTimeout, interval: 100, what: 'the page to be ready' });
-        const pid = await childPid(driverProc.pid);
-        return {
-            driver: session,
-            exec,
-            // Same as exec; named for calls whose page function returns a promise.
-            execAsync: exec,
-            screenshot: async (path) => {
-                const png = await session.cmd('GET', '/screenshot');
-                await writeFile(path, Buffer.from(png, 'base64'));
-            },
-            pid,
-            windowId: () => findWindow({ pid }),
-            home: user.home,
-            env: childEnv,
-            logs,
-            quit,
-        };
-    } catch (e) {
-        await quit();
-        const log = logs.stderr.text.trim().split('\n').slice(-20).join('\n');
-        e.message += log ? `\n--- WebKitWebDriver stderr (tail) ---\n${log}` : '';
-        throw e;
-    }
+    driver = await startDriver({ cwd: cwd ?? user.home, env: childEnv });
+    const { base, proc: driverProc, logs } = driver;
+    const caps = {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: oveloBin, args: args.map(String) },
+        },
+      },
+    };
+    const created = await request(base, 'POST', '/session', caps, SESSION_MS);
+    session = new Session(base, created.sessionId);
+    await session.setScriptTimeout(300_000);
+    const exec = (fn, ...a) => execScript(session, fn, a);
+    await waitFor(() => exec(ready), { timeout: readyTimeout, interval: 100, what: 'the page to be ready' });
+    const pid = await childPid(driverProc.pid);
+    return {
+      driver: session,
+      exec,
+      // Same as exec; named for calls whose page function returns a promise.
+      execAsync: exec,
+      screenshot: async (path) => {
+        const png = await session.cmd('GET', '/screenshot');
+        await writeFile(path, Buffer.from(png, 'base64'));
+      },
+      pid,
+      windowId: () => findWindow({ pid }),
+      home: user.home,
+      env: childEnv,
+      logs,
+      quit,
+    };
+  } catch (e) {
+    await quit();
+    const log = (driver?.logs.stderr.text ?? '').trim().split('\n').slice(-20).join('\n');
+    e.message += log ? `\n--- WebKitWebDriver stderr (tail) ---\n${log}` : '';
+    throw e;
+  }
 }
 
 function run(cmd, args, { timeout = 10_000, env } = {}) {
-    return new Promise((res, rej) => {
-        execFile(cmd, args, { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024 }, (err, stdout, stderr) => {
-            if (err) {
-                err.stdout = stdout;
-                err.stderr = stderr;
-                rej(err);
-            } else res(stdout);
-        });
+  return new Promise((res, rej) => {
+    execFile(cmd, args, { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024 }, (err, stdout, stderr) => {
+      if (err) {
+        err.stdout = stdout;
+        err.stderr = stderr;
+        rej(err);
+      } else res(stdout);
     });
+  });
 }
 
 // The first child process of pid (the program WebKitWebDriver started), or undefined.
 async function childPid(pid) {
-    try {
-        const out = await run('pgrep', ['-P', String(pid)]);
-        return Number(out.trim().split('\n')[0]) || undefined;
-    } catch {
-        return undefined;
-    }
+  try {
+    const out = await run('pgrep', ['-P', String(pid)]);
+    return Number(out.trim().split('\n')[0]) || undefined;
+  } catch {
+    return undefined;
+  }
 }
 
 // --- running the binary without WebDriver -----------------------------------------------------
@@ -323,142 +343,142 @@ async function childPid(pid) {
  * Returns {child, pid, stderr(), stdout(), waitExit(timeout) -> {code, signal}, kill()}.
  */
 export async function runOvelo({ args = [], env = {}, cwd, bin = oveloBin } = {}) {
-    const user = await makeUserDirs();
-    // Without the inspector variable the program runs as a user would start it.
-    const { WEBKIT_INSPECTOR_SERVER: _unused, ...inherited } = process.env;
-    const childEnv = { ...inherited, ...user.env, ...env };
-    const child = spawn(bin, args.map(String), {
-        cwd: cwd ?? user.home,
-        env: childEnv,
-        stdio: ['ignore', 'pipe', 'pipe'],
-        detached: true,
-    });
-    const out = tail(child.stdout);
-    const err = tail(child.stderr);
-    const exit = exited(child);
-    let killing;
-    const kill = () =>
-        (killing ??= (async () => {
-            killGroup(child, 'SIGKILL');
-            await exit;
-            await user.remove();
-        })());
-    return {
-        child,
-        pid: child.pid,
-        home: user.home,
-        stdout: () => out.text,
-        stderr: () => err.text,
-        // Resolves with the exit; rejects (after killing the program) when it does not end in time.
-        waitExit: async (timeout = 20_000) => {
-            const r = await Promise.race([exit, sleep(timeout).then(() => null)]);
-            if (r) {
-                await kill();
-                return r;
-            }
-            await kill();
-            throw new Error(`ovelo did not exit within ${timeout} ms; stderr: ${err.text.slice(-2000)}`);
-        },
-        kill,
-    };
+  const user = await makeUserDirs();
+  // Without the inspector variable the program runs as a user would start it.
+  const { WEBKIT_INSPECTOR_SERVER: _unused, ...inherited } = process.env;
+  const childEnv = { ...inherited, ...user.env, ...env };
+  const child = spawn(bin, args.map(String), {
+    cwd: cwd ?? user.home,
+    env: childEnv,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
+  const out = tail(child.stdout);
+  const err = tail(child.stderr);
+  const exit = exited(child);
+  let killing;
+  const kill = () =>
+    (killing ??= (async () => {
+      killGroup(child, 'SIGKILL');
+      await exit;
+      await user.remove();
+    })());
+  return {
+    child,
+    pid: child.pid,
+    home: user.home,
+    stdout: () => out.text,
+    stderr: () => err.text,
+    // Resolves with the exit; rejects (after killing the program) when it does not end in time.
+    waitExit: async (timeout = 20_000) => {
+      const r = await Promise.race([exit, sleep(timeout).then(() => null)]);
+      if (r) {
+        await kill();
+        return r;
+      }
+      await kill();
+      throw new Error(`ovelo did not exit within ${timeout} ms; stderr: ${err.text.slice(-2000)}`);
+    },
+    kill,
+  };
 }
 
 // --- X display helpers ------------------------------------------------------------------------
 
 export function xdotool(...args) {
-    return run('xdotool', args.map(String));
+  return run('xdotool', args.map(String));
 }
 
 // Window ids (decimal strings) that match the search, visible ones only.
 export async function searchWindows({ name, pid } = {}) {
-    const args = ['search', '--onlyvisible'];
-    if (pid) args.push('--pid', String(pid));
-    if (name) args.push('--name', name);
-    if (!pid && !name) throw new Error('searchWindows needs a name or a pid');
-    try {
-        return (await xdotool(...args)).trim().split('\n').filter(Boolean);
-    } catch (e) {
-        if (e.code === 1) return []; // xdotool: nothing found
-        throw e;
-    }
+  const args = ['search', '--onlyvisible'];
+  if (pid) args.push('--pid', String(pid));
+  if (name) args.push('--name', name);
+  if (!pid && !name) throw new Error('searchWindows needs a name or a pid');
+  try {
+    return (await xdotool(...args)).trim().split('\n').filter(Boolean);
+  } catch (e) {
+    if (e.code === 1) return []; // xdotool: nothing found
+    throw e;
+  }
 }
 
 // Waits for a visible window matching name (a regular expression for xdotool) and/or pid.
 export async function findWindow({ name = '^Ovelo', pid, timeout = 15_000 } = {}) {
-    const ids = await waitFor(async () => {
-        const found = await searchWindows({ name, pid });
-        return found.length ? found : null;
-    }, { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` });
-    return ids[ids.length - 1];
+  const ids = await waitFor(async () => {
+    const found = await searchWindows({ name, pid });
+    return found.length ? found : null;
+  }, { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` });
+  return ids[ids.length - 1];
 }
 
 export async function windowName(id) {
-    return (await xdotool('getwindowname', id)).replace(/\n$/, '');
+  return (await xdotool('getwindowname', id)).replace(/\n$/, '');
 }
 
 // Gives a window the keyboard focus. There is no window manager under Xvfb, so this sets the input
 // focus directly; the keys below then go through XTEST like a real keyboard, which GTK accepts.
 export async function focusWindow(windowId) {
-    await xdotool('windowfocus', '--sync', windowId);
+  await xdotool('windowfocus', '--sync', windowId);
 }
 
 // Sends key chords (xdotool names: "ctrl+a", "Return", "Escape") to a window.
 export async function pressKeys(windowId, ...keys) {
-    await focusWindow(windowId);
-    await xdotool('key', '--clearmodifiers', ...keys);
+  await focusWindow(windowId);
+  await xdotool('key', '--clearmodifiers', ...keys);
 }
 
 // Types text into the focused widget of a window.
 export async function typeText(windowId, text) {
-    await focusWindow(windowId);
-    await xdotool('type', '--clearmodifiers', '--delay', '5', text);
+  await focusWindow(windowId);
+  await xdotool('type', '--clearmodifiers', '--delay', '5', text);
 }
 
 // A picture of the whole X screen (all windows, dialogs included).
 export async function screenshotScreen(path) {
-    if (!isAbsolute(path)) path = resolve(path);
-    await run('import', ['-window', 'root', path], { timeout: 20_000 });
+  if (!isAbsolute(path)) path = resolve(path);
+  await run('import', ['-window', 'root', path], { timeout: 20_000 });
 }
 
 // Runs fn; when it fails, keeps a picture of the screen in test-results/ and names it in the error.
 export async function screenOnFailure(label, fn) {
+  try {
+    return await fn();
+  } catch (e) {
+    const dir = join(repoRoot, 'test-results');
+    const path = join(dir, `e2e-${label.replace(/[^\w.-]+/g, '_').slice(0, 80)}.png`);
     try {
-        return await fn();
-    } catch (e) {
-        const dir = join(repoRoot, 'test-results');
-        const path = join(dir, `e2e-${label.replace(/[^\w.-]+/g, '_').slice(0, 80)}.png`);
-        try {
-            await mkdir(dir, { recursive: true });
-            await screenshotScreen(path);
-            e.message += `\n(screen at failure: ${path})`;
-        } catch {
-            // no picture; the error itself matters more
-        }
-        throw e;
+      await mkdir(dir, { recursive: true });
+      await screenshotScreen(path);
+      e.message += `\n(screen at failure: ${path})`;
+    } catch {
+      // no picture; the error itself matters more
     }
+    throw e;
+  }
 }
 
 // Waits for a visible window of pid that is not among `known` (for example a dialog it opens).
 export function newWindow(pid, known, { timeout = 15_000 } = {}) {
-    return waitFor(async () => {
-        for (const id of await searchWindows({ pid })) {
-            // A window that vanished between the search and here (a popup) does not count.
-            if (!known.includes(id) && (await windowName(id).then(() => true, () => false))) return id;
-        }
-        return null;
-    }, { timeout, interval: 100, what: `a new window of pid ${pid}` });
+  return waitFor(async () => {
+    for (const id of await searchWindows({ pid })) {
+      // A window that vanished between the search and here (a popup) does not count.
+      if (!known.includes(id) && (await windowName(id).then(() => true, () => false))) return id;
+    }
+    return null;
+  }, { timeout, interval: 100, what: `a new window of pid ${pid}` });
 }
 
 // The windows of pid once the set has stopped changing for a few polls: typing into a GTK file
 // chooser pops up its completion list a moment later, and a key pressed while it appears can be lost.
 export async function settledWindows(pid, { polls = 3, interval = 150, timeout = 10_000 } = {}) {
-    let last = '';
-    let same = 0;
-    return waitFor(async () => {
-        const ids = await searchWindows({ pid });
-        const key = ids.join(',');
-        same = key === last ? same + 1 : 0;
-        last = key;
-        return same >= polls ? ids : null;
-    }, { timeout, interval, what: `the windows of pid ${pid} to settle` });
+  let last = '';
+  let same = 0;
+  return waitFor(async () => {
+    const ids = await searchWindows({ pid });
+    const key = ids.join(',');
+    same = key === last ? same + 1 : 0;
+    last = key;
+    return same >= polls ? ids : null;
+  }, { timeout, interval, what: `the windows of pid ${pid} to settle` });
 }

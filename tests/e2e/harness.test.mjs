@@ -6,26 +6,26 @@ import { readlink } from 'node:fs/promises';
 import { startOvelo, runOvelo, findWindow, windowName } from './harness.mjs';
 
 test('a WebDriver session runs script in the page of the started program', { timeout: 120_000 }, async (t) => {
-    const app = await startOvelo();
-    t.after(() => app.quit());
+  const app = await startOvelo();
+  t.after(() => app.quit());
 
-    assert.equal(await app.exec(() => document.title), 'Ovelo');
-    assert.equal(await app.exec(() => location.href), 'ovelo://localhost/index.html');
-    assert.equal(await app.exec((a, b) => a * b, 6, 7), 42);
-    assert.equal(await app.execAsync(() => new Promise((r) => setTimeout(() => r('later'), 10))), 'later');
-    await assert.rejects(app.exec(() => Promise.reject('a text')), (e) => e.pageError === 'a text');
+  assert.equal(await app.exec(() => document.title), 'Ovelo');
+  assert.equal(await app.exec(() => location.href), 'ovelo://localhost/index.html');
+  assert.equal(await app.exec((a, b) => a * b, 6, 7), 42);
+  assert.equal(await app.execAsync(() => new Promise((r) => setTimeout(() => r('later'), 10))), 'later');
+  await assert.rejects(app.exec(() => Promise.reject('a text')), (e) => e.pageError === 'a text');
 
-    assert.ok(app.pid, 'the program started by the driver is known');
-    assert.equal(await readlink(`/proc/${app.pid}/cwd`), app.home, 'the program runs in its own folder');
-    const win = await app.windowId();
-    assert.equal(await windowName(win), 'Ovelo');
+  assert.ok(app.pid, 'the program started by the driver is known');
+  assert.equal(await readlink(`/proc/${app.pid}/cwd`), app.home, 'the program runs in its own folder');
+  const win = await app.windowId();
+  assert.equal(await windowName(win), 'Ovelo');
 });
 
 test('the program started directly opens its window and is stopped by kill()', { timeout: 120_000 }, async (t) => {
-    const app = await runOvelo();
-    t.after(() => app.kill());
-    const win = await findWindow({ pid: app.pid });
-    assert.equal(await windowName(win), 'Ovelo');
-    await app.kill();
-    assert.notEqual(app.child.signalCode ?? app.child.exitCode, null, 'the process has ended');
+  const app = await runOvelo();
+  t.after(() => app.kill());
+  const win = await findWindow({ pid: app.pid });
+  assert.equal(await windowName(win), 'Ovelo');
+  await app.kill();
+  assert.notEqual(app.child.signalCode ?? app.child.exitCode, null, 'the process has ended');
 });

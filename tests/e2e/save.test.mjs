@@ -5,185 +5,185 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-    fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
-    workDir,
+  fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
+  workDir,
 } from './harness.mjs';
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
 // The answer lands in window.saveAnswers[slot].
 function startSave(app, args, slot = 0) {
-    return app.exec((args, slot) => {
-        window.saveAnswers ??= {};
-        window.saveAnswers[slot] = null;
-        window.hostBridge.invoke('save_pdf', args).then(
-            (value) => { window.saveAnswers[slot] = { ok: true, value }; },
-            (e) => {
-                window.saveAnswers[slot] = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
-            },
-        );
-    }, args, slot);
+  return app.exec((args, slot) => {
+    window.saveAnswers ??= {};
+    window.saveAnswers[slot] = null;
+    window.hostBridge.invoke('save_pdf', args).then(
+      (value) => { window.saveAnswers[slot] = { ok: true, value }; },
+      (e) => {
+        window.saveAnswers[slot] = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
+      },
+    );
+  }, args, slot);
 }
 
 const saveAnswer = (app, slot = 0, timeout = 30_000) =>
-    waitFor(() => app.exec((slot) => window.saveAnswers[slot], slot), { timeout, what: 'save_pdf to answer' });
+  waitFor(() => app.exec((slot) => window.saveAnswers[slot], slot), { timeout, what: 'save_pdf to answer' });
 
 const saved = (value) => ({ ok: true, value });
 const rejected = (error) => ({ ok: false, type: 'string', error });
 
 describe('save_pdf with the GTK save dialog', () => {
-    let app;
-    let work;
-    let mainWindows;
-    let pdf;
+  let app;
+  let work;
+  let mainWindows;
+  let pdf;
 
-    before(async () => {
-        work = await workDir();
-        pdf = await readFile(join(fixturesDir, 'three.pdf'));
-        app = await startOvelo({ cwd: work.dir });
-        mainWindows = await waitFor(async () => {
-            const ids = await searchWindows({ pid: app.pid });
-            return ids.length ? ids : null;
-        }, { what: 'the program\'s window' });
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-    }, { timeout: 60_000 });
+  before(async () => {
+    work = await workDir();
+    pdf = await readFile(join(fixturesDir, 'three.pdf'));
+    app = await startOvelo({ cwd: work.dir });
+    mainWindows = await waitFor(async () => {
+      const ids = await searchWindows({ pid: app.pid });
+      return ids.length ? ids : null;
+    }, { what: 'the program\'s window' });
+  }, { timeout: 120_000 });
+  after(async () => {
+    await app?.quit();
+    await work?.remove();
+  }, { timeout: 60_000 });
 
-    // Opens the dialog with args, then lets answerDialog(dialogId) act on it; returns the call's answer.
-    async function saveThrough(args, answerDialog) {
+  // Opens the dialog with args, then lets answerDialog(dialogId) act on it; returns the call's answer.
+  async function saveThrough(args, answerDialog) {
+    await startSave(app, args);
+    const dialog = await newWindow(app.pid, mainWindows);
+    await answerDialog(dialog);
+    return saveAnswer(app);
+  }
+
+  // Types a full path over the suggested name and confirms it.
+  const choose = (path) => async (dialog) => {
+    await pressKeys(dialog, 'ctrl+a');
+    await typeText(dialog, path);
+    await settledWindows(app.pid);
+    await pressKeys(dialog, 'Return');
+  };
+
+  test('the chosen file gets exactly the bytes and the call resolves with its name', { timeout: 120_000 }, () =>
+    screenOnFailure('save-chosen', async () => {
+      const cases = [
+        { data: pdf.toString('base64'), typed: 'copy.pdf', written: 'copy.pdf', bytes: pdf },
+        { data: 'QQ==', typed: 'notes.txt', written: 'notes.pdf', bytes: Buffer.from('A') },
+        { data: '', typed: 'blank', written: 'blank.pdf', bytes: Buffer.alloc(0) },
+        { data: 'QUJD', typed: 'Report.PDF', written: 'Report.PDF', bytes: Buffer.from('ABC') },
+      ];
+      for (const { data, typed, written, bytes } of cases) {
+        const answer = await saveThrough({ data, name: 'suggested.pdf' }, choose(join(work.dir, typed)));
+        assert.deepEqual(answer, saved(written), typed);
+        assert.deepEqual(await readFile(join(work.dir, written)), bytes, typed);
+      }
+      // Forcing the extension never touched the name that was typed.
+      assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
+    }));
+
+  test('an existing file the user picked is replaced', { timeout: 120_000 }, () =>
+    screenOnFailure('save-replace', async () => {
+      await writeFile(join(work.dir, 'old.pdf'), 'old content');
+      // The dialog's answer is the confirmation: the host writes without asking again.
+      const answer = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, choose(join(work.dir, 'old.pdf')));
+      assert.deepEqual(answer, saved('old.pdf'));
+      assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), 'AB');
+    }));
+
+  test('the dialog suggests the trimmed name, or document.pdf', { timeout: 120_000 }, () =>
+    screenOnFailure('save-suggested', async () => {
+      const cases = [
+        { name: '\u00a0\u2003Report 2024.pdf\u3000', expected: 'Report 2024.pdf' },
+        { name: '\u00a0\t\u2028 ', expected: 'document.pdf' },
+        { name: '', expected: 'document.pdf' },
+      ];
+      for (const { name, expected } of cases) {
+        // Enter accepts the suggestion in the folder the dialog starts in: the current directory.
+        const answer = await saveThrough({ data: 'QQ==', name }, (dialog) => pressKeys(dialog, 'Return'));
+        assert.deepEqual(answer, saved(expected), JSON.stringify(name));
+        assert.equal(await readFile(join(work.dir, expected), 'latin1'), 'A', JSON.stringify(name));
+      }
+    }));
+
+  test('Escape resolves null and writes nothing', { timeout: 120_000 }, () =>
+    screenOnFailure('save-escape', async () => {
+      const before = (await readdir(work.dir)).sort();
+      const answer = await saveThrough({ data: 'QQ==', name: 'never.pdf' }, (dialog) => pressKeys(dialog, 'Escape'));
+      assert.deepEqual(answer, saved(null));
+      assert.deepEqual((await readdir(work.dir)).sort(), before);
+    }));
+
+  test('forcing .pdf onto an existing file asks first; declining keeps it', { timeout: 120_000 }, () =>
+    screenOnFailure('save-force-confirm', async () => {
+      await writeFile(join(work.dir, 'keep.pdf'), 'kept');
+      const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, async (d) => {
+        await choose(join(work.dir, 'keep.txt'))(d);
+        // The question comes once the save dialog has closed (its completion popup goes with it).
+        const confirm = await waitFor(async () => {
+          const ids = await searchWindows({ pid: app.pid });
+          return ids.includes(d) ? null : ids.find((id) => !mainWindows.includes(id));
+        }, { timeout: 15_000, what: 'the question whether to replace keep.pdf' });
+        await pressKeys(confirm, 'Escape');
+      });
+      assert.deepEqual(answer, saved(null));
+      assert.equal(await readFile(join(work.dir, 'keep.pdf'), 'latin1'), 'kept');
+      assert.ok(!(await readdir(work.dir)).includes('keep.txt'));
+    }));
+
+  test('two saves at once open two dialogs, and each writes its own file', { timeout: 120_000 }, () =>
+    screenOnFailure('save-two', async () => {
+      await startSave(app, { data: 'QQ==', name: 'first.pdf' }, 'first');
+      const first = await newWindow(app.pid, mainWindows);
+      await startSave(app, { data: 'QUI=', name: 'second.pdf' }, 'second');
+      const second = await newWindow(app.pid, [...mainWindows, first]);
+      // Answer the later dialog first: neither call waits for the other.
+      await choose(join(work.dir, 'two-b.pdf'))(second);
+      assert.deepEqual(await saveAnswer(app, 'second'), saved('two-b.pdf'));
+      assert.equal(await app.exec(() => window.saveAnswers.first), null, 'the first call is still open');
+      await choose(join(work.dir, 'two-a.pdf'))(first);
+      assert.deepEqual(await saveAnswer(app, 'first'), saved('two-a.pdf'));
+      assert.equal(await readFile(join(work.dir, 'two-a.pdf'), 'latin1'), 'A');
+      assert.equal(await readFile(join(work.dir, 'two-b.pdf'), 'latin1'), 'AB');
+    }));
+
+  test('a folder that cannot be written to rejects with the I/O error text', { timeout: 120_000 }, () =>
+    screenOnFailure('save-unwritable', async () => {
+      // Root may write anywhere on a normal file system; sysfs refuses new files even to root.
+      const folder = process.getuid() === 0 ? '/sys' : join(work.dir, 'locked');
+      if (folder !== '/sys') {
+        await mkdir(folder);
+        await chmod(folder, 0o500);
+      }
+      const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, choose(join(folder, 'denied.pdf')));
+      const texts = ['Permission denied (os error 13)', 'Read-only file system (os error 30)'];
+      assert.ok(!answer.ok && answer.type === 'string' && texts.includes(answer.error), JSON.stringify(answer));
+      assert.ok(!(await readdir(folder)).includes('denied.pdf'), 'nothing created');
+    }));
+
+  test('bad arguments and bad base64 reject at once, without a dialog', { timeout: 120_000 }, () =>
+    screenOnFailure('save-faults', async () => {
+      const argError = (key, reason) => `invalid args \`${key}\` for command \`save_pdf\`: ${reason}`;
+      const cases = [
+        [{}, argError('data', 'command save_pdf missing required key data')],
+        [{ name: 'a.pdf' }, argError('data', 'command save_pdf missing required key data')],
+        [{ data: 5 }, argError('data', 'invalid type: integer `5`, expected a string')],
+        [{ data: 'QQ==' }, argError('name', 'command save_pdf missing required key name')],
+        [{ data: 'QQ==', name: null }, argError('name', 'invalid type: null, expected a string')],
+        [{ data: 'QQ', name: 'a.pdf' }, 'Invalid padding'],
+        [{ data: 'QUJDR', name: 'a.pdf' }, 'Invalid input length: 5'],
+        [{ data: 'QR==', name: 'a.pdf' }, 'Invalid last symbol 82, offset 1.'],
+        [{ data: 'QUJD\nRA==', name: 'a.pdf' }, 'Invalid symbol 10, offset 4.'],
+        [{ data: '-_-_', name: 'a.pdf' }, 'Invalid symbol 45, offset 0.'],
+        [{ data: 'QUJD\u00e9', name: 'a.pdf' }, 'Invalid symbol 195, offset 4.'],
+      ];
+      const files = (await readdir(work.dir)).sort();
+      for (const [args, text] of cases) {
         await startSave(app, args);
-        const dialog = await newWindow(app.pid, mainWindows);
-        await answerDialog(dialog);
-        return saveAnswer(app);
-    }
-
-    // Types a full path over the suggested name and confirms it.
-    const choose = (path) => async (dialog) => {
-        await pressKeys(dialog, 'ctrl+a');
-        await typeText(dialog, path);
-        await settledWindows(app.pid);
-        await pressKeys(dialog, 'Return');
-    };
-
-    test('the chosen file gets exactly the bytes and the call resolves with its name', { timeout: 120_000 }, () =>
-        screenOnFailure('save-chosen', async () => {
-            const cases = [
-                { data: pdf.toString('base64'), typed: 'copy.pdf', written: 'copy.pdf', bytes: pdf },
-                { data: 'QQ==', typed: 'notes.txt', written: 'notes.pdf', bytes: Buffer.from('A') },
-                { data: '', typed: 'blank', written: 'blank.pdf', bytes: Buffer.alloc(0) },
-                { data: 'QUJD', typed: 'Report.PDF', written: 'Report.PDF', bytes: Buffer.from('ABC') },
-            ];
-            for (const { data, typed, written, bytes } of cases) {
-                const answer = await saveThrough({ data, name: 'suggested.pdf' }, choose(join(work.dir, typed)));
-                assert.deepEqual(answer, saved(written), typed);
-                assert.deepEqual(await readFile(join(work.dir, written)), bytes, typed);
-            }
-            // Forcing the extension never touched the name that was typed.
-            assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
-        }));
-
-    test('an existing file the user picked is replaced', { timeout: 120_000 }, () =>
-        screenOnFailure('save-replace', async () => {
-            await writeFile(join(work.dir, 'old.pdf'), 'old content');
-            // The dialog's answer is the confirmation: the host writes without asking again.
-            const answer = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, choose(join(work.dir, 'old.pdf')));
-            assert.deepEqual(answer, saved('old.pdf'));
-            assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), 'AB');
-        }));
-
-    test('the dialog suggests the trimmed name, or document.pdf', { timeout: 120_000 }, () =>
-        screenOnFailure('save-suggested', async () => {
-            const cases = [
-                { name: '\u00a0\u2003Report 2024.pdf\u3000', expected: 'Report 2024.pdf' },
-                { name: '\u00a0\t\u2028 ', expected: 'document.pdf' },
-                { name: '', expected: 'document.pdf' },
-            ];
-            for (const { name, expected } of cases) {
-                // Enter accepts the suggestion in the folder the dialog starts in: the current directory.
-                const answer = await saveThrough({ data: 'QQ==', name }, (dialog) => pressKeys(dialog, 'Return'));
-                assert.deepEqual(answer, saved(expected), JSON.stringify(name));
-                assert.equal(await readFile(join(work.dir, expected), 'latin1'), 'A', JSON.stringify(name));
-            }
-        }));
-
-    test('Escape resolves null and writes nothing', { timeout: 120_000 }, () =>
-        screenOnFailure('save-escape', async () => {
-            const before = (await readdir(work.dir)).sort();
-            const answer = await saveThrough({ data: 'QQ==', name: 'never.pdf' }, (dialog) => pressKeys(dialog, 'Escape'));
-            assert.deepEqual(answer, saved(null));
-            assert.deepEqual((await readdir(work.dir)).sort(), before);
-        }));
-
-    test('forcing .pdf onto an existing file asks first; declining resolves null and keeps the file', { timeout: 120_000 }, () =>
-        screenOnFailure('save-force-confirm', async () => {
-            await writeFile(join(work.dir, 'keep.pdf'), 'kept');
-            const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, async (d) => {
-                await choose(join(work.dir, 'keep.txt'))(d);
-                // The question comes once the save dialog has closed (its completion popup goes with it).
-                const confirm = await waitFor(async () => {
-                    const ids = await searchWindows({ pid: app.pid });
-                    return ids.includes(d) ? null : ids.find((id) => !mainWindows.includes(id));
-                }, { timeout: 15_000, what: 'the question whether to replace keep.pdf' });
-                await pressKeys(confirm, 'Escape');
-            });
-            assert.deepEqual(answer, saved(null));
-            assert.equal(await readFile(join(work.dir, 'keep.pdf'), 'latin1'), 'kept');
-            assert.ok(!(await readdir(work.dir)).includes('keep.txt'));
-        }));
-
-    test('two saves at once open two dialogs, and each writes its own file', { timeout: 120_000 }, () =>
-        screenOnFailure('save-two', async () => {
-            await startSave(app, { data: 'QQ==', name: 'first.pdf' }, 'first');
-            const first = await newWindow(app.pid, mainWindows);
-            await startSave(app, { data: 'QUI=', name: 'second.pdf' }, 'second');
-            const second = await newWindow(app.pid, [...mainWindows, first]);
-            // Answer the later dialog first: neither call waits for the other.
-            await choose(join(work.dir, 'two-b.pdf'))(second);
-            assert.deepEqual(await saveAnswer(app, 'second'), saved('two-b.pdf'));
-            assert.equal(await app.exec(() => window.saveAnswers.first), null, 'the first call is still open');
-            await choose(join(work.dir, 'two-a.pdf'))(first);
-            assert.deepEqual(await saveAnswer(app, 'first'), saved('two-a.pdf'));
-            assert.equal(await readFile(join(work.dir, 'two-a.pdf'), 'latin1'), 'A');
-            assert.equal(await readFile(join(work.dir, 'two-b.pdf'), 'latin1'), 'AB');
-        }));
-
-    test('a folder that cannot be written to rejects with the I/O error text', { timeout: 120_000 }, () =>
-        screenOnFailure('save-unwritable', async () => {
-            // Root may write anywhere on a normal file system; sysfs refuses new files even to root.
-            const folder = process.getuid() === 0 ? '/sys' : join(work.dir, 'locked');
-            if (folder !== '/sys') {
-                await mkdir(folder);
-                await chmod(folder, 0o500);
-            }
-            const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, choose(join(folder, 'denied.pdf')));
-            const texts = ['Permission denied (os error 13)', 'Read-only file system (os error 30)'];
-            assert.ok(!answer.ok && answer.type === 'string' && texts.includes(answer.error), JSON.stringify(answer));
-            assert.ok(!(await readdir(folder)).includes('denied.pdf'), 'nothing created');
-        }));
-
-    test('bad arguments and bad base64 reject at once, without a dialog', { timeout: 120_000 }, () =>
-        screenOnFailure('save-faults', async () => {
-            const argError = (key, reason) => `invalid args \`${key}\` for command \`save_pdf\`: ${reason}`;
-            const cases = [
-                [{}, argError('data', 'command save_pdf missing required key data')],
-                [{ name: 'a.pdf' }, argError('data', 'command save_pdf missing required key data')],
-                [{ data: 5 }, argError('data', 'invalid type: integer `5`, expected a string')],
-                [{ data: 'QQ==' }, argError('name', 'command save_pdf missing required key name')],
-                [{ data: 'QQ==', name: null }, argError('name', 'invalid type: null, expected a string')],
-                [{ data: 'QQ', name: 'a.pdf' }, 'Invalid padding'],
-                [{ data: 'QUJDR', name: 'a.pdf' }, 'Invalid input length: 5'],
-                [{ data: 'QR==', name: 'a.pdf' }, 'Invalid last symbol 82, offset 1.'],
-                [{ data: 'QUJD\nRA==', name: 'a.pdf' }, 'Invalid symbol 10, offset 4.'],
-                [{ data: '-_-_', name: 'a.pdf' }, 'Invalid symbol 45, offset 0.'],
-                [{ data: 'QUJD\u00e9', name: 'a.pdf' }, 'Invalid symbol 195, offset 4.'],
-            ];
-            const files = (await readdir(work.dir)).sort();
-            for (const [args, text] of cases) {
-                await startSave(app, args);
-                assert.deepEqual(await saveAnswer(app), rejected(text), JSON.stringify(args));
-            }
-            assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
-            assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');
-        }));
+        assert.deepEqual(await saveAnswer(app), rejected(text), JSON.stringify(args));
+      }
+      assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
+      assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');
+    }));
 });
