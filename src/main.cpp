@@ -36,20 +36,20 @@ void* build_config_job(void* data) {
     return nullptr;
 }
 
-// Exit status when the thread cannot run, 0 with job filled otherwise.
-int run_config_thread(ConfigJob& job) {
+// Builds the configuration on its own thread and waits for it; false (with the reason printed) when the
+// thread cannot be created.
+bool run_config_thread(ConfigJob& job) {
     pthread_attr_t attr;
     int rc = pthread_attr_init(&attr);
-    if (rc == 0) rc = pthread_attr_setstacksize(&attr, k_config_stack_bytes);
-    pthread_t thread{};
-    if (rc == 0) rc = pthread_create(&thread, &attr, build_config_job, &job);
-    pthread_attr_destroy(&attr);
-    if (rc != 0) {
-        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
-        return 1;
+    if (rc == 0) {
+        rc = pthread_attr_setstacksize(&attr, k_config_stack_bytes);
+        pthread_t thread{};
+        if (rc == 0) rc = pthread_create(&thread, &attr, build_config_job, &job);
+        pthread_attr_destroy(&attr);
+        if (rc == 0) pthread_join(thread, nullptr);
     }
-    pthread_join(thread, nullptr);
-    return 0;
+    if (rc != 0) std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
+    return rc == 0;
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     auto commands = std::make_shared<ovelo::Commands>(pending);
 
     ConfigJob job;
-    if (const int status = run_config_thread(job); status != 0) return status;
+    if (!run_config_thread(job)) return 1;
     if (!job.config) {
         std::fprintf(stderr, "the generated application configuration failed during its creation: %s\n",
                      job.failure.c_str());

@@ -100,8 +100,9 @@ BuildOutcome build_app(Config config, std::function<bool(Call&, Shell&)> dispatc
         const char* display = g_getenv("DISPLAY");
         const char* wayland = g_getenv("WAYLAND_DISPLAY");
         std::string reason = "cannot open a display (";
-        reason += display ? std::string("DISPLAY=") + display : std::string("DISPLAY unset");
-        reason += wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string(", WAYLAND_DISPLAY unset");
+        reason += display && *display ? std::string("DISPLAY=") + display : std::string("DISPLAY unset");
+        reason += wayland && *wayland ? std::string(", WAYLAND_DISPLAY=") + wayland
+                                      : std::string(", WAYLAND_DISPLAY unset");
         reason += ")";
         return {nullptr, reason};
     }

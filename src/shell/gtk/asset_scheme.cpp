@@ -14,9 +14,7 @@ void serve_asset(WebKitURISchemeRequest* request) {
         AssetResponse asset = resolve_request(webkit_uri_scheme_request_get_uri(request));
         finish_request(request, ReplyHead{200, asset.content_type, {}}, std::move(asset.body));
     } catch (const std::exception& e) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
+        fail_request(request, e.what());
     }
 }
 

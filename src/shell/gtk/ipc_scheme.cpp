@@ -103,8 +103,9 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
     OVELO_ASSERT_MAIN_THREAD();
     const auto& bridge = config_.bridge;
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    auto reply = std::make_shared<Reply>(request, view, bridge.app_origin, slices_);
+    std::shared_ptr<Reply> reply;
     try {
+        reply = std::make_shared<Reply>(request, view, bridge.app_origin, slices_);
         const std::uintptr_t window = shell_.window_of(view);
         const WindowEntry* entry = shell_.find_window(window);
         SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
@@ -146,7 +147,11 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
             invoke_on_main([this, call = std::move(call)]() mutable { dispatch(std::move(call)); });
         });
     } catch (const std::exception& e) {
-        Reply::complete(reply, ErrorResult{e.what()});
+        if (reply) {
+            Reply::complete(reply, ErrorResult{e.what()});
+        } else {
+            fail_request(request, e.what());
+        }
     }
 }
 

@@ -24,4 +24,7 @@ void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, GByt
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, ByteBuffer body);
 void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std::string body);
 
+// Fails the request at the transport level, for when not even an answer could be built.
+void fail_request(WebKitURISchemeRequest* request, const char* reason);
+
 }  // namespace ovelo::gtk

@@ -72,7 +72,11 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
 // Only reached if a new-window request got past the policy above: never opens a second view.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer /*data*/) {
-    open_in_default_browser(view, request_uri(action));
+    try {
+        open_in_default_browser(view, request_uri(action));
+    } catch (const std::exception& e) {
+        g_critical("cannot open a new-window request: %s", e.what());
+    }
     return nullptr;
 }
 
