@@ -80,21 +80,28 @@ describe('resizing the window', () => {
 
     const setWidth = (width) => app.driver.cmd('POST', '/window/rect', { width, height: 800 });
 
-    // The page's own count of layouts (each one replaces every slot), and a wait that lasts until the
+    // The page's own count of layouts (each one replaces every slot). The wait is set up in the page
+    // before the resize and awaited after it (WebDriver runs one command at a time); it lasts until the
     // web view has reported the new size and the re-fit delay has passed several times over.
     const countLayouts = () => app.exec(() => {
         window.e2eLayouts = 0;
         new MutationObserver(() => { window.e2eLayouts += 1; })
             .observe(document.getElementById('pages'), { childList: true });
     });
-    const layoutsAfterSizeSettles = () => app.exec(() => new Promise((resolve) => {
+    const watchNextResize = () => app.exec(() => {
         const main = document.getElementById('main');
-        const seen = new ResizeObserver(() => {
-            seen.disconnect();
-            setTimeout(() => resolve(window.e2eLayouts), 1000);
+        const before = main.clientWidth;
+        window.e2eSettled = new Promise((resolve) => {
+            // An observer reports the current size once when it starts watching; wait for a new one.
+            const seen = new ResizeObserver(() => {
+                if (main.clientWidth === before) return;
+                seen.disconnect();
+                setTimeout(() => resolve(window.e2eLayouts), 1000);
+            });
+            seen.observe(main);
         });
-        seen.observe(main);
-    }));
+    });
+    const layoutsOnceSettled = () => app.exec(() => window.e2eSettled);
 
     test('in fit mode a new width re-fits the pages; zoomed, it does not; after Fit it fills the width', { timeout: 120_000 }, () =>
         screenOnFailure('navigate-resize', async () => {
@@ -115,9 +122,9 @@ describe('resizing the window', () => {
             await pressKeys(await app.windowId(), 'plus');
             await waitForView(app, (s) => s.zl, '150%');
             await countLayouts();
-            const settled = layoutsAfterSizeSettles();
+            await watchNextResize();
             await setWidth(800);
-            assert.equal(await settled, 0, 'no layout after a resize while zoomed');
+            assert.equal(await layoutsOnceSettled(), 0, 'no layout after a resize while zoomed');
             await waitForView(app, (s) => [s.zl, s.clientWidth], ['150%', 800]);
 
             // Fit fills the width without the cap, and resizing follows it again.
