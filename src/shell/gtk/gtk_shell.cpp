@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_dialogs.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/wait_for_main.hpp"
@@ -25,16 +26,15 @@ void run_task(gpointer data, gpointer /*pool_data*/) {
     }
 }
 
+const char* message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }
+
 }  // namespace
 
 GtkShell::GtkShell() {
     GError* raw_error = nullptr;
     pool_ = g_thread_pool_new(run_task, nullptr, k_pool_threads, FALSE, &raw_error);
-    if (!pool_) {
-        std::string message = raw_error ? raw_error->message : "unknown error";
-        if (raw_error) g_error_free(raw_error);
-        throw std::runtime_error("cannot create the task pool: " + message);
-    }
+    GErrorPtr error(raw_error);
+    if (!pool_) throw std::runtime_error(std::string("cannot create the task pool: ") + message_of(error));
 }
 
 GtkShell::~GtkShell() {
@@ -45,11 +45,9 @@ GtkShell::~GtkShell() {
 void GtkShell::spawn(std::function<void()> task) {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
     GError* raw_error = nullptr;
-    if (!g_thread_pool_push(pool_, owned.get(), &raw_error)) {
-        std::string message = raw_error ? raw_error->message : "unknown error";
-        if (raw_error) g_error_free(raw_error);
-        throw std::runtime_error("cannot start a pool task: " + message);
-    }
+    const bool pushed = g_thread_pool_push(pool_, owned.get(), &raw_error);
+    GErrorPtr error(raw_error);
+    if (!pushed) throw std::runtime_error(std::string("cannot start a pool task: ") + message_of(error));
     owned.release();
 }
 

@@ -57,9 +57,8 @@ void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std:
 }
 
 void fail_request(WebKitURISchemeRequest* request, const char* reason) {
-    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 }  // namespace ovelo::gtk
