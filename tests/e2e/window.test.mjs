@@ -4,7 +4,7 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { access, chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
@@ -78,6 +78,8 @@ describe('the window and its page', () => {
         assert.match(props, /program specified minimum size: 420 by 480/);
         assert.match(props, /WM_WINDOW_ROLE\(STRING\) = "main"/);
         assert.match(props, /Icon \(32 x 32\)/);
+        // The web view's profile lives in a folder named by the application identifier.
+        await access(join(app.env.XDG_CACHE_HOME, 'com.morvix.ovelo', 'WebKitCache'));
     });
 
     test('pdf.js and the three Manrope weights are loaded from the embedded files', { timeout: 120_000 }, async () => {
