@@ -3,6 +3,7 @@
 // what its keys hold. No file is ever touched: read_pdf is only dispatched when its path fails the rule, and
 // the save dialog is always cancelled.
 #include <algorithm>
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <regex>
@@ -60,11 +61,20 @@ struct Expected {
     std::string text;  // the string, or the start of the mismatch description
 };
 
+// This reader turns a number beyond the double range into infinity; the host's refuses such a body.
+bool has_infinity(const json& value) {
+    if (value.is_number_float()) return !std::isfinite(value.get<double>());
+    if (value.is_structured())
+        for (const json& item : value)
+            if (has_infinity(item)) return true;
+    return false;
+}
+
 std::optional<json> as_object(std::string_view body) {
     // A raw NUL is never JSON, but this reader takes it for the end of the text.
     if (body.find('\0') != std::string_view::npos) return std::nullopt;
     json parsed = json::parse(body, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
+    if (parsed.is_discarded() || !parsed.is_object() || has_infinity(parsed)) return std::nullopt;
     return parsed;
 }
 

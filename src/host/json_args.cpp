@@ -27,24 +27,87 @@ std::string floating_point_text(double value) {
     return text;
 }
 
+// The value's own text in the input, without the white space that may follow it.
+std::string_view raw_token(od::value& value) {
+    std::string_view token = value.raw_json_token();
+    while (!token.empty() &&
+           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
+        token.remove_suffix(1);
+    return token;
+}
+
+// -?(0|[1-9][0-9]*): an integer as JSON writes it.
+bool is_json_integer(std::string_view token) {
+    if (token.starts_with('-')) token.remove_prefix(1);
+    if (token.empty() || (token[0] == '0' && token.size() > 1)) return false;
+    return std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::string> describe_number(od::value& value) {
-    od::number_type kind;
-    if (!value.get_number_type().get(kind)) {
-        if (kind == od::number_type::signed_integer) {
-            std::int64_t n;
-            if (!value.get_int64().get(n)) return "integer `" + std::to_string(n) + "`";
-        } else if (kind == od::number_type::unsigned_integer) {
-            std::uint64_t n;
-            if (!value.get_uint64().get(n)) return "integer `" + std::to_string(n) + "`";
+    od::number number;
+    if (!value.get_number().get(number)) {
+        switch (number.get_number_type()) {
+            case od::number_type::signed_integer:
+                return "integer `" + std::to_string(number.get_int64()) + "`";
+            case od::number_type::unsigned_integer:
+                return "integer `" + std::to_string(number.get_uint64()) + "`";
+            case od::number_type::floating_point_number:
+                return "floating point `" + floating_point_text(number.get_double()) + "`";
         }
     }
-    // A float, or an integer beyond 64 bits, which is read as a float too.
-    const std::string_view token = value.raw_json_token();
+    // An integer beyond 64 bits is read as a float; any other token the reader refused is no JSON number.
+    const std::string_view token = raw_token(value);
+    if (!is_json_integer(token)) return std::nullopt;
     double d = 0;
-    const auto [ptr, ec] = std::from_chars(token.data(), token.data() + token.size(), d);
-    if (ec == std::errc::invalid_argument) return std::nullopt;
-    (void)ptr;
+    std::from_chars(token.data(), token.data() + token.size(), d);
     return "floating point `" + floating_point_text(d) + "`";
+}
+
+// Deeper than this a body is refused rather than walked (the walk below recurses).
+constexpr int max_nesting = 1024;
+
+// Reads a value to its end, so that a malformed one is noticed even where nobody asked for its content.
+bool well_formed(od::value& value, int depth = 0) {
+    od::json_type type;
+    if (depth > max_nesting || value.type().get(type)) return false;
+    switch (type) {
+        case od::json_type::array: {
+            od::array array;
+            if (value.get_array().get(array)) return false;
+            for (auto element : array) {
+                od::value item;
+                if (std::move(element).get(item) || !well_formed(item, depth + 1)) return false;
+            }
+            return true;
+        }
+        case od::json_type::object: {
+            od::object object;
+            if (value.get_object().get(object)) return false;
+            for (auto field_result : object) {
+                od::field field;
+                std::string_view key;
+                if (std::move(field_result).get(field) || field.unescaped_key().get(key) ||
+                    !well_formed(field.value(), depth + 1))
+                    return false;
+            }
+            return true;
+        }
+        case od::json_type::number:
+            return describe_number(value).has_value();
+        case od::json_type::string: {
+            std::string_view text;
+            return !value.get_string().get(text);
+        }
+        case od::json_type::boolean: {
+            bool b;
+            return !value.get_bool().get(b);
+        }
+        case od::json_type::null: {
+            bool is_null = false;
+            return !value.is_null().get(is_null) && is_null;
+        }
+    }
+    return false;
 }
 
 // The reader's description of a value that is not a string, or nothing when the value is malformed.
@@ -57,12 +120,16 @@ std::optional<std::string> describe_mismatch(od::value& value, od::json_type typ
             if (value.get_bool().get(b)) return std::nullopt;
             return std::string(b ? "boolean `true`" : "boolean `false`");
         }
-        case od::json_type::null:
-            if (!value.is_null()) return std::nullopt;
+        case od::json_type::null: {
+            bool is_null = false;
+            if (value.is_null().get(is_null) || !is_null) return std::nullopt;
             return std::string("null");
+        }
         case od::json_type::array:
+            if (!well_formed(value)) return std::nullopt;
             return std::string("sequence");
         case od::json_type::object:
+            if (!well_formed(value)) return std::nullopt;
             return std::string("map");
         case od::json_type::string:
             break;
@@ -73,10 +140,7 @@ std::optional<std::string> describe_mismatch(od::value& value, od::json_type typ
 // A string without escapes is used where it lies in the input: a base64 argument of hundreds of MB is then
 // neither copied nor unescaped byte by byte.
 std::optional<std::string_view> unescaped_in_place(od::value& value) {
-    std::string_view token = value.raw_json_token();
-    while (!token.empty() &&
-           (token.back() == ' ' || token.back() == '\t' || token.back() == '\n' || token.back() == '\r'))
-        token.remove_suffix(1);
+    std::string_view token = raw_token(value);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') return std::nullopt;
     token = token.substr(1, token.size() - 2);
     if (token.find('\\') != std::string_view::npos) return std::nullopt;
@@ -97,14 +161,21 @@ bool read_fields(od::parser& parser, std::string& json, std::initializer_list<st
         std::string_view key;
         if (std::move(field_result).get(field) || field.unescaped_key().get(key)) return false;
         const auto wanted = std::find(keys.begin(), keys.end(), key);
-        if (wanted == keys.end()) continue;  // unread values are skipped when the loop moves on
+        if (wanted == keys.end()) {
+            // Ignored, but still read through: skipping would not notice a malformed value.
+            if (!well_formed(field.value())) return false;
+            continue;
+        }
         Found& slot = found[static_cast<std::size_t>(wanted - keys.begin())];
         od::value value = field.value();
         od::json_type type;
         if (value.type().get(type)) return false;
         if (type == od::json_type::string) {
             std::string_view text;
+            od::raw_json_string consumed;
             if (auto in_place = unescaped_in_place(value)) {
+                // Step over the string so the walk goes on from its end: a skip would not notice what follows.
+                if (value.get_raw_json_string().get(consumed)) return false;
                 text = *in_place;
             } else if (value.get_string().get(text)) {
                 return false;

@@ -25,6 +25,7 @@ TEST(StringArgs, WrongTypesAreDescribed) {
         {"5", "invalid type: integer `5`, expected a string"},
         {"-3", "invalid type: integer `-3`, expected a string"},
         {"18446744073709551615", "invalid type: integer `18446744073709551615`, expected a string"},
+        {"18446744073709551616", "invalid type: floating point `18446744073709551616.0`, expected a string"},
         {"1.5", "invalid type: floating point `1.5`, expected a string"},
         {"1e3", "invalid type: floating point `1000.0`, expected a string"},
         {"-0.25", "invalid type: floating point `-0.25`, expected a string"},
@@ -44,7 +45,13 @@ TEST(StringArgs, MissingKeysAndBodiesThatAreNotObjects) {
     const std::string missing =
         "invalid args `path` for command `read_pdf`: command read_pdf missing required key path";
     for (const char* body : {"{}", "{\"Path\":\"a.pdf\"}", "[]", "\"a.pdf\"", "null", "", "{\"path\":", "not json",
-                             "{\"path\":\"a.pdf\"} trailing", "{\"path\":\"a.pdf\",}"})
+                             "{\"path\":\"a.pdf\"} trailing", "{\"path\":\"a.pdf\",}",
+                             // Not JSON, though only in a value that is ignored or not a string.
+                             "{\"path\":\"a.pdf\",\"x\":[{\"k\" 1}]}", "{\"path\":\"a.pdf\",\"x\":tru}",
+                             "{\"path\":0060}", "{\"path\":1.}", "{\"path\":0\"x\"}", "{\"path\":name\"x\"}",
+                             "{\"path\":[{\"k\" 1}]}", "{\"path\":{\"a\":01}}", "{\"path\":\"a.pdf\":1}}",
+                             // A number beyond the reader's range is refused like one it cannot read.
+                             "{\"path\":1e400}"})
         EXPECT_EQ(extract("read_pdf", body, {"path"}), missing) << body;
 }
 
@@ -57,6 +64,9 @@ TEST(StringArgs, KeysAreCheckedInTheCommandsOrder) {
               "invalid args `name` for command `save_pdf`: invalid type: integer `5`, expected a string");
     EXPECT_EQ(save("{\"data\":\"QQ==\"}"),
               "invalid args `name` for command `save_pdf`: command save_pdf missing required key name");
+    // A malformed value makes the body no JSON at all: every key is missing, and no reader's own text leaks.
+    EXPECT_EQ(save("{\"data\":\"\",\"name\":name\"x\"}"),
+              "invalid args `data` for command `save_pdf`: command save_pdf missing required key data");
     EXPECT_EQ(save("{\"name\":\"a.pdf\",\"data\":\"QQ==\"}"), "QQ==|a.pdf");
 }
 
