@@ -11,9 +11,12 @@ const DOCUMENT_CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'sa
 // Starts the program in a folder holding copies of fixtures; run(app, dir) does the checks.
 async function withProgram(t, { files = {}, args = [] }, run) {
     const work = await workDir(files);
-    t.after(() => work.remove());
-    const app = await startOvelo({ args, cwd: work.dir });
-    t.after(() => app.quit());
+    let app;
+    t.after(async () => {
+        await app?.quit();
+        await work.remove();
+    });
+    app = await startOvelo({ args, cwd: work.dir });
     await run(app, work.dir);
 }
 
