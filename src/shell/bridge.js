@@ -68,7 +68,7 @@
     throw typeof message === "string" ? message : stringify(message);
   }
 
-  // This host never emits events; handlers are kept so that listening and unlistening behave as promised.
+  // Handlers of host events. The host emits only "drop-files" (the paths of files dropped on the window).
   const handlers = new Map();
   function listen(event, handler) {
     const name = String(event);
@@ -80,6 +80,26 @@
       if (set) set.delete(entry);
     });
   }
+
+  // The host's entry for its events: payload is JSON text, parsed here with the parser taken at start.
+  // Each handler gets {event, payload}; one that throws does not keep the others from running.
+  function emit(event, payload) {
+    const name = String(event);
+    const value = parse(String(payload));
+    for (const { handler } of [...(handlers.get(name) || [])]) {
+      try {
+        handler({ event: name, payload: value });
+      } catch (err) {
+        queueMicrotask(() => { throw err; });
+      }
+    }
+  }
+  Object.defineProperty(window, "__oveloHostEvent", {
+    value: emit,
+    writable: false,
+    configurable: false,
+    enumerable: false,
+  });
 
   Object.defineProperty(window, "hostBridge", {
     value: Object.freeze({ invoke, listen }),

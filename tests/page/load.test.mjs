@@ -186,6 +186,58 @@ describe('drag and drop', () => {
   }));
 });
 
+// Files dragged from the file manager reach this web view as addresses only (no File objects): the drop
+// then just ends the drag, and the host's drop-files event, carrying their paths, decides.
+describe('dropping files the host names', () => {
+  const dropAddresses = (page, { uriList }) => page.evaluate((withList) => {
+    const dt = new DataTransfer();
+    if (withList) dt.setData('text/uri-list', 'file:///home/u/b.PDF');
+    document.body.classList.add('over');
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+  }, uriList);
+  const fireDropFiles = (page, paths) => page.evaluate((list) => {
+    for (const handler of window.__host.listeners['drop-files']) handler({ event: 'drop-files', payload: list });
+  }, paths);
+  const readPaths = (page) => page.evaluate(() => window.__host.calls.filter((c) => c.cmd === 'read_pdf').map((c) => c.args.path));
+
+  const cases = [
+    { what: 'a text file and b.PDF open b.PDF', paths: ['/home/u/notes.txt', '/home/u/b.PDF'], opens: 'b.PDF' },
+    { what: 'the first PDF of several', paths: ['/a/one.pdf', '/a/two.pdf'], opens: 'one.pdf' },
+    { what: 'a text file alone', paths: ['/home/u/notes.txt'], opens: null },
+    { what: 'a folder named x.pdf/', paths: ['/home/u/x.pdf/'], opens: null },
+    { what: 'no path at all', paths: [], opens: null },
+  ];
+  for (const { what, paths, opens } of cases) {
+    test(`a drop with addresses and then ${what}`, () => withViewer(browser, { host: true }, async (page) => {
+      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+      await dropAddresses(page, { uriList: true });
+      const ended = await state(page);
+      assert.equal(ended.err, '', 'the drop itself shows nothing');
+      assert.equal(await page.evaluate(() => document.body.classList.contains('over')), false);
+      await fireDropFiles(page, paths);
+      if (opens) {
+        const read = await nextCall(page, 'read_pdf');
+        assert.deepEqual(read.args, { path: paths.find((p) => p.endsWith(opens)) });
+        await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+        await waitForLoad(page, opens);
+      } else {
+        assert.equal((await state(page)).err, MSG.notPdf);
+        assert.deepEqual(await readPaths(page), []);
+      }
+    }));
+  }
+
+  test('a drop with neither files nor addresses still says it is not a PDF', () => withViewer(browser, { host: true }, async (page) => {
+    await dropAddresses(page, { uriList: false });
+    assert.equal((await state(page)).err, MSG.notPdf);
+  }));
+
+  test('without the host bridge a drop of addresses says it is not a PDF', () => withViewer(browser, {}, async (page) => {
+    await dropAddresses(page, { uriList: true });
+    assert.equal((await state(page)).err, MSG.notPdf);
+  }));
+});
+
 describe('opening through the host', () => {
   const names = [
     { path: '/home/u/a.pdf', name: 'a.pdf' },

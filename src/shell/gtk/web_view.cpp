@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "bridge_js.hpp"
+#include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/web_context.hpp"
@@ -102,6 +103,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
                                               "is-controlled-by-automation", automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    if (config.bridge.host_bridge) forward_file_drops(view, config);
     return view;
 }
 
