@@ -129,11 +129,6 @@ export async function sha256File(path) {
 
 const execFileAsync = promisify(execFile);
 
-// A picture of one X window as it is on screen (PNG), cut to that window.
-export async function windowPicture(windowId, path) {
-    await execFileAsync('import', ['-window', String(windowId), path], { timeout: 20_000 });
-}
-
 // The pixels of one column of a window, top down from row 0, as [r, g, b] triples (8 bits each).
 export async function windowColumn(windowId, x, height) {
     const { stdout } = await execFileAsync('import', ['-window', String(windowId), '-crop', `1x${height}+${x}+0`, '-depth', '8', 'rgb:-'],
