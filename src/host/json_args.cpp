@@ -59,7 +59,7 @@ std::optional<std::string> describe_number(od::value& value) {
     const std::string_view token = raw_token(value);
     if (!is_json_integer(token)) return std::nullopt;
     double d = 0;
-    std::from_chars(token.data(), token.data() + token.size(), d);
+    if (std::from_chars(token.data(), token.data() + token.size(), d).ec != std::errc()) return std::nullopt;
     return "floating point `" + floating_point_text(d) + "`";
 }
 

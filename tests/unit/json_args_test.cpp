@@ -53,6 +53,7 @@ TEST(StringArgs, MissingKeysAndBodiesThatAreNotObjects) {
                              // A number beyond the reader's range is refused like one it cannot read.
                              "{\"path\":1e400}"})
         EXPECT_EQ(extract("read_pdf", body, {"path"}), missing) << body;
+    EXPECT_EQ(extract("read_pdf", "{\"path\":1" + std::string(400, '0') + "}", {"path"}), missing);
 }
 
 TEST(StringArgs, KeysAreCheckedInTheCommandsOrder) {
