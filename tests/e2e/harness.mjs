@@ -405,11 +405,14 @@ export async function searchWindows({ name, pid } = {}) {
 
 // Waits for a visible window matching name (a regular expression for xdotool) and/or pid.
 export async function findWindow({ name = '^Ovelo', pid, timeout = 15_000 } = {}) {
-  const ids = await waitFor(async () => {
+  return waitFor(async () => {
     const found = await searchWindows({ name, pid });
-    return found.length ? found : null;
+    // The newest window that still exists: one may vanish between the search and its use.
+    for (const id of found.reverse()) {
+      if (await windowName(id).then(() => true, () => false)) return id;
+    }
+    return null;
   }, { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` });
-  return ids[ids.length - 1];
 }
 
 export async function windowName(id) {
