@@ -123,7 +123,7 @@ describe('the window and its page', () => {
         assert.deepEqual(await app.exec(inspect), expected);
     });
 
-    test('listen resolves with an unlisten function; this host emits nothing', { timeout: 120_000 }, async () => {
+    test('listen resolves with an unlisten function', { timeout: 120_000 }, async () => {
         const r = await app.exec(async () => {
             const unlisten = await hostBridge.listen('open-files', () => {});
             return { type: typeof unlisten, result: unlisten() === undefined };
