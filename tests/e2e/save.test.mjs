@@ -2,7 +2,7 @@
 // The program's current directory is a temporary folder, which is also where the dialog starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
@@ -83,13 +83,35 @@ describe('save_pdf with the GTK save dialog', () => {
       assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
     }));
 
-  test('an existing file the user picked is replaced', { timeout: 120_000 }, () =>
+  test('an existing file the user picked is replaced only once GTK\'s question says so', { timeout: 120_000 }, () =>
     screenOnFailure('save-replace', async () => {
-      await writeFile(join(work.dir, 'old.pdf'), 'old content');
-      // The dialog's answer is the confirmation: the host writes without asking again.
-      const answer = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, choose(join(work.dir, 'old.pdf')));
-      assert.deepEqual(answer, saved('old.pdf'));
-      assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), 'AB');
+      // answer: the key for GTK's question (Return takes its default button, Replace); chooserKey: the
+      // key for the chooser the question returns to when it is cancelled.
+      const cases = [
+        { answer: 'Return', result: saved('old.pdf'), content: 'AB' },
+        { answer: 'Escape', chooserKey: 'Escape', result: saved(null), content: 'old content' },
+      ];
+      for (const { answer, chooserKey, result, content } of cases) {
+        await writeFile(join(work.dir, 'old.pdf'), 'old content');
+        const got = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, async (dialog) => {
+          await pressKeys(dialog, 'ctrl+a');
+          await typeText(dialog, join(work.dir, 'old.pdf'));
+          const known = await settledWindows(app.pid);
+          await pressKeys(dialog, 'Return');
+          const question = await newWindow(app.pid, known);
+          // GTK asks over its own chooser; the host's question would come after the chooser closed.
+          assert.ok((await searchWindows({ pid: app.pid })).includes(dialog), `${answer}: the chooser is still open`);
+          await pressKeys(question, answer);
+          if (!chooserKey) return;
+          await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(question),
+            { what: 'the question to close' });
+          assert.equal(await app.exec(() => window.saveAnswers[0]), null, `${answer}: the call is still open`);
+          await pressKeys(dialog, chooserKey);
+        });
+        // Replacing is confirmed once: the host writes without asking again.
+        assert.deepEqual(got, result, answer);
+        assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), content, answer);
+      }
     }));
 
   test('the dialog suggests the trimmed name, or document.pdf', { timeout: 120_000 }, () =>
@@ -104,6 +126,8 @@ describe('save_pdf with the GTK save dialog', () => {
         const answer = await saveThrough({ data: 'QQ==', name }, (dialog) => pressKeys(dialog, 'Return'));
         assert.deepEqual(answer, saved(expected), JSON.stringify(name));
         assert.equal(await readFile(join(work.dir, expected), 'latin1'), 'A', JSON.stringify(name));
+        // The next case finds the name free again, so no question about replacing it comes up.
+        await rm(join(work.dir, expected));
       }
     }));
 

@@ -72,6 +72,8 @@ void show_save_dialog(GtkWindow* parent, const std::string& suggested_name, cons
     state->deliver = std::move(deliver);
     auto* chooser = GTK_FILE_CHOOSER(state->dialog.get());
     gtk_file_chooser_set_current_name(chooser, suggested_name.c_str());
+    // GTK 3 otherwise accepts an existing file without asking whether to replace it.
+    gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     for (const auto& filter : filters) {
         GtkFileFilter* gtk_filter = gtk_file_filter_new();  // floating; the chooser takes it
         gtk_file_filter_set_name(gtk_filter, filter.label.c_str());
