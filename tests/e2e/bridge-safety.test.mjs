@@ -110,11 +110,10 @@ describe('the bridge of the real program', () => {
   const navigations = [
     { name: 'location.href to https', go: () => { location.href = 'https://example.invalid/'; } },
     { name: 'location.assign to a data: URL', go: () => location.assign('data:text/html,<p>elsewhere') },
-    // Known fault: the navigation policy lets every frame, the main one too, load these two.
-    ...[['location.replace to about:blank', () => location.replace('about:blank')],
-      ['location.href to about:srcdoc', () => { location.href = 'about:srcdoc'; }]].map(([name, go]) => ({
-      name, go, todo: 'the main frame may still load about:blank and about:srcdoc',
-    })),
+    // Frames may hold these two empty documents; the main frame that commits to one is sent back to
+    // the app page, which starts afresh.
+    { name: 'location.replace to about:blank', go: () => location.replace('about:blank'), reloads: true },
+    { name: 'location.href to about:srcdoc', go: () => { location.href = 'about:srcdoc'; }, reloads: true },
     {
       name: 'a form posted to another origin',
       go: () => {
@@ -128,12 +127,19 @@ describe('the bridge of the real program', () => {
     { name: 'a refresh to file:', go: () => document.head.insertAdjacentHTML('beforeend', '<meta http-equiv="refresh" content="0; url=file:///etc/hostname">') },
   ];
   test('the main frame never leaves the app page', { timeout: 120_000 }, async (t) => {
-    for (const { name, go, todo } of navigations) {
-      await t.test(name, { todo }, async () => {
+    for (const { name, go, reloads = false } of navigations) {
+      await t.test(name, async () => {
         await app.exec(go);
         // A navigation that was let through would have replaced the page by now.
         await sleep(1500);
         const where = await app.exec(() => [location.href, window.e2eSamePage === true]);
+        if (reloads) {
+          assert.deepEqual(where, [APP_PAGE, false], 'the app page is back, loaded anew');
+          await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
+          await app.exec(() => { window.e2eSamePage = true; });
+          await stillAnswers(app);
+          return;
+        }
         if (where[0] !== APP_PAGE) {
           // Bring the page back so the cases after this one still have it.
           await app.driver.cmd('POST', '/url', { url: APP_PAGE });

@@ -71,6 +71,17 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return FALSE;
 }
 
+// The policy above lets every frame load about:blank and about:srcdoc, since it cannot tell frames apart;
+// should the main frame itself commit to anything off our origin, it goes back to the app page.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    const auto* home = static_cast<const std::string*>(data);
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && origin_of(uri) == origin_of(*home)) return;
+    g_warning("the main frame left the app page for %s; loading it again", uri ? uri : "(nothing)");
+    webkit_web_view_load_uri(view, home->c_str());
+}
+
 // Only reached if a new-window request got past the policy above: never opens a second view.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer /*data*/) {
     try {
@@ -103,6 +114,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
                                               "is-controlled-by-automation", automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
+                          new std::string(config.bridge.app_origin + "/" + window.page),
+                          +[](gpointer home, GClosure*) { delete static_cast<std::string*>(home); }, GConnectFlags{});
     if (config.bridge.host_bridge) forward_file_drops(view, config);
     return view;
 }
