@@ -3,23 +3,13 @@
 // clear answer, and the program goes on answering afterwards.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeSync, constants, openSync, writeSync } from 'node:fs';
+import { closeSync, writeSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { fixturesDir, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
+import { fixturesDir, openFifoWriter, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
 
 const APP_PAGE = 'ovelo://localhost/index.html';
-
-// A FIFO has a reader once the host is blocked opening it; until then a non-blocking writer is refused.
-function openFifoWriter(path) {
-  try {
-    return openSync(path, constants.O_WRONLY | constants.O_NONBLOCK);
-  } catch (e) {
-    if (e.code === 'ENXIO') return null;
-    throw e;
-  }
-}
 
 // The page's own bridge still works: the host answers, and the page is still the one it was.
 async function stillAnswers(app) {

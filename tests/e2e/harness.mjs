@@ -2,6 +2,7 @@
 // that xvfb-run provides, and drives native windows with xdotool. Every start gets its own temporary
 // HOME/XDG folders, and everything started here is stopped again in quit()/kill(), also after failures.
 import { spawn, execFile } from 'node:child_process';
+import { constants, openSync } from 'node:fs';
 import { access, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -484,4 +485,14 @@ export async function settledWindows(pid, { polls = 3, interval = 150, timeout =
     last = key;
     return same >= polls ? ids : null;
   }, { timeout, interval, what: `the windows of pid ${pid} to settle` });
+}
+
+// A FIFO has a reader once the host is blocked opening it; until then a non-blocking writer is refused.
+export function openFifoWriter(path) {
+  try {
+    return openSync(path, constants.O_WRONLY | constants.O_NONBLOCK);
+  } catch (e) {
+    if (e.code === 'ENXIO') return null;
+    throw e;
+  }
 }

@@ -3,12 +3,12 @@
 // afterwards: never a hang, never a lost process.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { constants, openSync, writeSync, closeSync } from 'node:fs';
+import { writeSync, closeSync } from 'node:fs';
 import { copyFile, mkdir, readdir, readFile, rename, symlink, truncate, unlink, writeFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { fixturesDir, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
+import { fixturesDir, openFifoWriter, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -57,16 +57,6 @@ async function onceStartedWith(path, act, { timeout = 30_000 } = {}) {
     return false;
   }, { timeout, interval: 5, what: `the program to start with ${path}` });
   await act();
-}
-
-// A FIFO has a reader once the host is blocked opening it; until then a non-blocking writer is refused.
-function openFifoWriter(path) {
-  try {
-    return openSync(path, constants.O_WRONLY | constants.O_NONBLOCK);
-  } catch (e) {
-    if (e.code === 'ENXIO') return null;
-    throw e;
-  }
 }
 
 // How each case ends: `err` for a message with the drop zone and no document, or `view` for an open
