@@ -1,12 +1,12 @@
 #include "shell/gtk/gtk_shell.hpp"
 
-#include <exception>
 #include <memory>
 #include <stdexcept>
 
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_dialogs.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/run_guarded.hpp"
 #include "shell/gtk/wait_for_main.hpp"
 
 namespace ovelo::gtk {
@@ -17,13 +17,7 @@ constexpr gint k_pool_threads = 16;
 
 void run_task(gpointer data, gpointer /*pool_data*/) {
     std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
-    try {
-        (*task)();
-    } catch (const std::exception& e) {
-        g_critical("pool task failed: %s", e.what());
-    } catch (...) {
-        g_critical("pool task failed");
-    }
+    run_guarded(*task, "pool task");
 }
 
 const char* message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }

@@ -3,8 +3,9 @@
 #include <glib-object.h>
 
 #include <atomic>
-#include <exception>
 #include <memory>
+
+#include "shell/gtk/run_guarded.hpp"
 
 namespace ovelo::gtk {
 namespace {
@@ -12,14 +13,7 @@ namespace {
 std::atomic<GThread*> main_thread{nullptr};
 
 gboolean run_once(gpointer data) {
-    auto* fn = static_cast<std::function<void()>*>(data);
-    try {
-        (*fn)();
-    } catch (const std::exception& e) {
-        g_critical("main-thread task failed: %s", e.what());
-    } catch (...) {
-        g_critical("main-thread task failed");
-    }
+    run_guarded(*static_cast<std::function<void()>*>(data), "main-thread task");
     return G_SOURCE_REMOVE;
 }
 
