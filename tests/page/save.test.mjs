@@ -76,7 +76,9 @@ describe('save', () => {
 
   test('browser download under the name, its address revoked 5,000 ms later', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'three.pdf');
+    // Paused, so only runFor moves the page's clock, however slow the download is to save.
     await page.clock.install();
+    await page.clock.pauseAt(Date.now() + 1000);
     await page.evaluate(() => {
       window.__revoked = [];
       const revoke = URL.revokeObjectURL;
