@@ -40,6 +40,10 @@ bool grant_allows(const PermissionGrant& grant, std::string_view window, std::st
     return has(grant.windows, window) && has(grant.origins, origin);
 }
 
+std::string page_uri(const BridgeConfig& bridge, const WindowConfig& window) {
+    return bridge.app_origin + "/" + window.page;
+}
+
 std::string origin_of(std::string_view uri) {
     const auto scheme_end = uri.find("://");
     if (scheme_end == std::string_view::npos || scheme_end == 0) return {};

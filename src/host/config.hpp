@@ -71,6 +71,9 @@ Config build_config();
 // Origins are compared as whole strings ("ovelo://localhost", no path, no trailing slash).
 bool grant_allows(const PermissionGrant& grant, std::string_view window, std::string_view origin);
 
+// The address a window opens: its page under the application origin.
+std::string page_uri(const BridgeConfig& bridge, const WindowConfig& window);
+
 // The origin ("scheme://host[:port]") of an absolute URI, or "" when it has none.
 std::string origin_of(std::string_view uri);
 

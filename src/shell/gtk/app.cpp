@@ -57,7 +57,7 @@ struct App::State {
                              if (event == WEBKIT_LOAD_STARTED) static_cast<State*>(data)->ipc.forget_slices();
                          }),
                          this);
-        const std::string page = config.bridge.app_origin + "/" + window_config.page;
+        const std::string page = page_uri(config.bridge, window_config);
         webkit_web_view_load_uri(view, page.c_str());
         if (window_config.visible) gtk_widget_show_all(GTK_WIDGET(window));
         if (window_config.focused) gtk_window_present(window);

@@ -115,7 +115,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
-                          new std::string(config.bridge.app_origin + "/" + window.page),
+                          new std::string(page_uri(config.bridge, window)),
                           +[](gpointer home, GClosure*) { delete static_cast<std::string*>(home); }, GConnectFlags{});
     if (config.bridge.host_bridge) forward_file_drops(view, config);
     return view;
