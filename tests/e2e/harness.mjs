@@ -3,7 +3,7 @@
 // HOME/XDG folders, and everything started here is stopped again in quit()/kill(), also after failures.
 import { spawn, execFile } from 'node:child_process';
 import { constants, openSync } from 'node:fs';
-import { access, copyFile, mkdir, mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { access, copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { dirname, isAbsolute, join, resolve } from 'node:path';
@@ -444,6 +444,14 @@ export async function screenshotScreen(path) {
   await run('import', ['-window', 'root', path], { timeout: 20_000 });
 }
 
+// The colour [r, g, b] of one pixel of the X screen.
+export async function screenPixel(x, y) {
+  const out = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { timeout: 20_000 });
+  const m = out.match(/\((\d+),(\d+),(\d+)/);
+  if (!m) throw new Error(`no pixel colour in: ${out}`);
+  return m.slice(1, 4).map(Number);
+}
+
 // Runs fn; when it fails, keeps a picture of the screen in test-results/ and names it in the error.
 export async function screenOnFailure(label, fn) {
   try {
@@ -495,4 +503,21 @@ export function openFifoWriter(path) {
     if (e.code === 'ENXIO') return null;
     throw e;
   }
+}
+
+// The web processes started for the program with pid `root`, found among its descendants.
+export async function webProcesses(root) {
+  const parent = new Map();
+  const name = new Map();
+  for (const pid of await readdir('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+    parent.set(Number(pid), Number((status.match(/^PPid:\s+(\d+)$/m) || [])[1]));
+    name.set(Number(pid), (status.match(/^Name:\s+(.*)$/m) || [])[1]);
+  }
+  const descends = (pid) => {
+    for (let p = parent.get(pid); p; p = parent.get(p)) if (p === root) return true;
+    return false;
+  };
+  return [...name].filter(([pid, n]) => n === 'WebKitWebProces' && descends(pid)).map(([pid]) => pid);
 }

@@ -207,7 +207,7 @@ const cases = [
     view: { fname: 'x.pdf', slots: 3 },
   },
   {
-    // Several byte slices on the way to the page; zeros are no PDF. (2 GB: OVELO_E2E_2GB=1.)
+    // Several byte slices on the way to the page; zeros are no PDF.
     name: 'a 24 MB sparse file of zeros',
     make: async (dir) => {
       await writeFile(join(dir, 'zeros.pdf'), '');
@@ -217,8 +217,9 @@ const cases = [
     err: MSG_OPEN,
   },
   {
+    // About a minute, and some 9 GB at the peak: the file in the host, the page's two copies, the PDF
+    // library's search of it.
     name: 'a 2 GB sparse file of zeros',
-    skip: process.env.OVELO_E2E_2GB !== '1' && 'takes minutes and ~15 GB of memory; set OVELO_E2E_2GB=1',
     make: async (dir) => {
       await writeFile(join(dir, 'zeros-2g.pdf'), '');
       await truncate(join(dir, 'zeros-2g.pdf'), 2 ** 31);

@@ -10,6 +10,7 @@ import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
     startOvelo, runOvelo, findWindow, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
+    webProcesses, screenPixel,
 } from './harness.mjs';
 
 const run = promisify(execFile);
@@ -281,4 +282,50 @@ describe('start and end of the program', () => {
             await work.remove();
         }
     });
+
+    test('a page whose web process dies starts again, at the drop zone', { timeout: 120_000 }, () =>
+        screenOnFailure('web-process-killed', async () => {
+            const work = await workDir({ 'a.pdf': 'a.pdf' });
+            const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });
+            try {
+                // WebDriver loses its session with the web process, so this reads the screen: the window sits
+                // at 0,0, and this point is inside page 1 when a.pdf is shown, on the dark main area otherwise.
+                const light = async () => Math.min(...(await screenPixel(300, 700))) > 200;
+                await findWindow({ pid: r.pid });
+                await waitFor(light, { timeout: 30_000, what: 'page 1 of a.pdf on the screen' });
+                const [first] = await webProcesses(r.pid);
+                process.kill(first, 'SIGKILL');
+                await waitFor(async () => !(await light()), { timeout: 30_000, what: 'the drop zone again' });
+                assert.match(r.stderr(), /the page's web process crashed; loading the app page again/);
+                const now = await webProcesses(r.pid);
+                assert.equal(now.length, 1);
+                assert.notEqual(now[0], first);
+            } finally {
+                await r.kill();
+                await work.remove();
+            }
+        }));
+
+    test('a page that keeps losing its web process is started again only three times a minute',
+        { timeout: 120_000 }, async () => {
+            const r = await runOvelo();
+            try {
+                const id = await findWindow({ pid: r.pid });
+                const killed = [];
+                for (let round = 0; round < 4; round++) {
+                    const pid = await waitFor(async () => (await webProcesses(r.pid)).find((p) => !killed.includes(p)),
+                        { timeout: 20_000, what: `web process ${round + 1}` });
+                    process.kill(pid, 'SIGKILL');
+                    killed.push(pid);
+                }
+                await waitFor(() => r.stderr().includes('it is not started again'), { what: 'the refusal' });
+                assert.equal(r.stderr().match(/loading the app page again/g)?.length, 3);
+                // The program itself stays, and still closes normally.
+                assert.ok((await searchWindows({ pid: r.pid })).includes(id));
+                await closeWindow(id);
+                assert.deepEqual(await r.waitExit(20_000), { code: 0, signal: null });
+            } finally {
+                await r.kill();
+            }
+        });
 });

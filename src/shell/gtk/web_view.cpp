@@ -1,10 +1,12 @@
 #include "shell/gtk/web_view.hpp"
 
+#include <chrono>
 #include <exception>
 #include <string>
 #include <string_view>
 
 #include "bridge_js.hpp"
+#include "host/restart_budget.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -71,15 +73,35 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
     return FALSE;
 }
 
+// The address the window shows, and how often it may be loaded again after its web process ended.
+struct Home {
+    std::string uri;
+    RestartBudget restarts{3, std::chrono::minutes(1)};
+};
+
 // The policy above lets every frame load about:blank and about:srcdoc, since it cannot tell frames apart;
 // should the main frame itself commit to anything off our origin, it goes back to the app page.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
-    const auto* home = static_cast<const std::string*>(data);
+    const auto* home = static_cast<const Home*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && origin_of(uri) == origin_of(*home)) return;
+    if (uri && origin_of(uri) == origin_of(home->uri)) return;
     g_warning("the main frame left the app page for %s; loading it again", uri ? uri : "(nothing)");
-    webkit_web_view_load_uri(view, home->c_str());
+    webkit_web_view_load_uri(view, home->uri.c_str());
+}
+
+// A page whose process crashed or ran out of memory (a damaged document can make the PDF library exhaust
+// it) would leave the window blank for good; the app page starts again instead, showing its drop zone.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* home = static_cast<Home*>(data);
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    if (!home->restarts.allow(RestartBudget::Clock::now())) {
+        g_warning("the page's web process %s again; it is not started again", why);
+        return;
+    }
+    g_warning("the page's web process %s; loading the app page again", why);
+    webkit_web_view_load_uri(view, home->uri.c_str());
 }
 
 // Only reached if a new-window request got past the policy above: never opens a second view.
@@ -114,9 +136,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
                                               "is-controlled-by-automation", automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-    g_signal_connect_data(view, "load-changed", G_CALLBACK(on_load_changed),
-                          new std::string(page_uri(config.bridge, window)),
-                          +[](gpointer home, GClosure*) { delete static_cast<std::string*>(home); }, GConnectFlags{});
+    auto* home = new Home{page_uri(config.bridge, window)};
+    g_object_set_data_full(G_OBJECT(view), "ovelo-home", home, +[](gpointer p) { delete static_cast<Home*>(p); });
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), home);
+    g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), home);
     if (config.bridge.host_bridge) forward_file_drops(view, config);
     return view;
 }
