@@ -8,7 +8,10 @@ import { copyFile, mkdir, readdir, readFile, rename, symlink, truncate, unlink, 
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { fixturesDir, openFifoWriter, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
+import {
+  closeWindow, findWindow, fixturesDir, openFifoWriter, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
+  workDir,
+} from './harness.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -277,5 +280,38 @@ test('hostile and odd files named on the command line', { timeout: 900_000 }, as
           await work.remove();
         }
       }));
+  }
+});
+
+const residentBytes = async (pid) =>
+  Number((await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '')).match(/^VmRSS:\s+(\d+)/m)?.[1] ?? 0) * 1024;
+
+test('a window busy opening a 2 GB file still closes, and the program ends', { timeout: 600_000 }, async (t) => {
+  const GB = 2 ** 30;
+  // Told apart by where the file's bytes are: still in the host, or handed over to the page.
+  const moments = [
+    ['while the host holds the file', async (pid) => (await residentBytes(pid)) > GB],
+    ['while the page works on it', async (pid) => {
+      const [web] = await webProcesses(pid);
+      return (await residentBytes(pid)) < GB && web !== undefined && (await residentBytes(web)) > 3 * GB;
+    }],
+  ];
+  for (const [name, reached] of moments) {
+    await t.test(name, { timeout: 280_000 }, async () => {
+      const work = await workDir();
+      let r;
+      try {
+        await writeFile(join(work.dir, 'zeros-2g.pdf'), '');
+        await truncate(join(work.dir, 'zeros-2g.pdf'), 2 ** 31);
+        r = await runOvelo({ args: ['zeros-2g.pdf'], cwd: work.dir });
+        const id = await findWindow({ pid: r.pid });
+        await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
+        await closeWindow(id);
+        assert.deepEqual(await r.waitExit(30_000), { code: 0, signal: null });
+      } finally {
+        await r?.kill();
+        await work.remove();
+      }
+    });
   }
 });
