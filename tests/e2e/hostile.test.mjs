@@ -220,7 +220,7 @@ const cases = [
     err: MSG_OPEN,
   },
   {
-    // About a minute, and some 9 GB at the peak: the file in the host, the page's two copies, the PDF
+    // About a minute, and some 7 GB at the peak: the file in the host, the page's two copies, the PDF
     // library's search of it.
     name: 'a 2 GB sparse file of zeros',
     make: async (dir) => {
