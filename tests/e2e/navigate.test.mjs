@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import { pressKeys, screenOnFailure, startOvelo, workDir } from './harness.mjs';
 import { clickElement, waitForDrawn, waitForScrolledTo, waitForTitle, waitForView } from './viewer-helpers.mjs';
 
-
 // Opens twelve.pdf from the command line and waits until page 1 is on screen.
 async function openTwelve() {
     const work = await workDir({ 'twelve.pdf': 'pages-12.pdf' });
@@ -15,14 +14,22 @@ async function openTwelve() {
     return { app, work };
 }
 
+// Opens twelve.pdf before the tests of the enclosing block, hands the program to `use`, and ends it after them.
+function withTwelve(use) {
+    let opened;
+    before(async () => {
+        opened = await openTwelve();
+        use(opened.app);
+    }, { timeout: 120_000 });
+    after(async () => {
+        await opened?.app.quit();
+        await opened?.work.remove();
+    }, { timeout: 60_000 });
+}
+
 describe('keys on the window', () => {
     let app;
-    let work;
-    before(async () => ({ app, work } = await openTwelve()), { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-    }, { timeout: 60_000 });
+    withTwelve((opened) => { app = opened; });
 
     test('page keys move the view and the page field, zoom keys step the zoom', { timeout: 120_000 }, () =>
         screenOnFailure('navigate-keys', async () => {
@@ -71,12 +78,7 @@ describe('keys on the window', () => {
 
 describe('resizing the window', () => {
     let app;
-    let work;
-    before(async () => ({ app, work } = await openTwelve()), { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-    }, { timeout: 60_000 });
+    withTwelve((opened) => { app = opened; });
 
     const setWidth = (width) => app.driver.cmd('POST', '/window/rect', { width, height: 800 });
 
