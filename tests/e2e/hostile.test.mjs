@@ -61,6 +61,12 @@ const put = (name, bytes) => async (dir) => {
   await writeFile(join(dir, name), bytes);
   return name;
 };
+// A sparse file of `size` zero bytes: it costs no disk.
+const zeros = (name, size) => async (dir) => {
+  await writeFile(join(dir, name), '');
+  await truncate(join(dir, name), size);
+  return name;
+};
 const fixture = (name, as = name) => async (dir) => {
   await copyFile(join(fixturesDir, name), join(dir, as));
   return as;
@@ -240,22 +246,14 @@ const cases = [
   {
     // Several byte slices on the way to the page; zeros are no PDF.
     name: 'a 24 MB sparse file of zeros',
-    make: async (dir) => {
-      await writeFile(join(dir, 'zeros.pdf'), '');
-      await truncate(join(dir, 'zeros.pdf'), 24 << 20);
-      return 'zeros.pdf';
-    },
+    make: zeros('zeros.pdf', 24 << 20),
     err: MSG_OPEN,
   },
   {
     // About a minute, and some 7 GB at the peak: the file in the host, the page's two copies, the PDF
     // library's search of it.
     name: 'a 2 GB sparse file of zeros',
-    make: async (dir) => {
-      await writeFile(join(dir, 'zeros-2g.pdf'), '');
-      await truncate(join(dir, 'zeros-2g.pdf'), 2 ** 31);
-      return 'zeros-2g.pdf';
-    },
+    make: zeros('zeros-2g.pdf', 2 ** 31),
     err: MSG_OPEN,
     timeout: 280_000,
   },
@@ -329,9 +327,7 @@ test('a window busy opening a 2 GB file still closes, and the program ends', { t
       const work = await workDir();
       let r;
       try {
-        await writeFile(join(work.dir, 'zeros-2g.pdf'), '');
-        await truncate(join(work.dir, 'zeros-2g.pdf'), 2 ** 31);
-        r = await runOvelo({ args: ['zeros-2g.pdf'], cwd: work.dir });
+        r = await runOvelo({ args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)], cwd: work.dir });
         const id = await findWindow({ pid: r.pid });
         await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
         await closeWindow(id);
