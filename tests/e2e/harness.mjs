@@ -54,10 +54,14 @@ function freePort() {
 
 // A private session bus for one start. Without one, GLib autolaunches a session bus for the display
 // and GTK an accessibility bus, both as daemons of their own that outlive the program and the test.
-async function startSessionBus() {
+// The bus runs in the start's own home, so the helpers it activates (the accessibility bus launcher,
+// dconf) keep their sockets and files there too and are never shared with the next start; stop() ends
+// them with the bus.
+async function startSessionBus(userEnv) {
   const bus = spawn('dbus-daemon', ['--session', '--nofork', '--nopidfile', '--print-address=1'], {
     stdio: ['ignore', 'pipe', 'ignore'],
     detached: true,
+    env: { ...process.env, ...userEnv },
   });
   const gone = exited(bus);
   let text = '';
@@ -78,6 +82,7 @@ async function startSessionBus() {
     stop: async () => {
       killGroup(bus);
       await gone;
+      await stopProcessesOfHome(userEnv.HOME);
     },
   };
 }
@@ -86,21 +91,20 @@ async function startSessionBus() {
 // session bus of its own. remove() stops the bus and deletes the folder.
 export async function makeUserDirs() {
   const home = await mkdtemp(join(tmpdir(), 'ovelo-e2e-home-'));
-  let bus;
-  try {
-    bus = await startSessionBus();
-  } catch (e) {
-    await rm(home, { recursive: true, force: true });
-    throw e;
-  }
-  const env = {
+  const folders = {
     HOME: home,
     XDG_DATA_HOME: join(home, '.local', 'share'),
     XDG_CACHE_HOME: join(home, '.cache'),
     XDG_CONFIG_HOME: join(home, '.config'),
-    DBUS_SESSION_BUS_ADDRESS: bus.address,
-    NO_AT_BRIDGE: '1',
   };
+  let bus;
+  try {
+    bus = await startSessionBus(folders);
+  } catch (e) {
+    await rm(home, { recursive: true, force: true });
+    throw e;
+  }
+  const env = { ...folders, DBUS_SESSION_BUS_ADDRESS: bus.address, NO_AT_BRIDGE: '1' };
   const remove = async () => {
     await bus.stop();
     await rm(home, { recursive: true, force: true });
@@ -126,6 +130,30 @@ function exited(child) {
 }
 
 // Kills a process group started with detached: true; the group id is the leader's pid.
+// What still runs with this home in its environment. The home is a fresh temporary folder, so only the
+// program started with it and what it or its session bus started carry it.
+export async function processesOfHome(home) {
+  const marker = `\0HOME=${home}\0`;
+  const found = [];
+  for (const pid of await readdir('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    const environ = await readFile(`/proc/${pid}/environ`, 'latin1').catch(() => '');
+    if (`\0${environ}`.includes(marker)) found.push(Number(pid));
+  }
+  return found;
+}
+
+// The helpers a session bus activates run in sessions of their own, out of reach of killGroup().
+async function stopProcessesOfHome(home) {
+  for (const pid of await processesOfHome(home)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      // already gone
+    }
+  }
+}
+
 function killGroup(child, signal = 'SIGKILL') {
   try {
     process.kill(-child.pid, signal);
@@ -341,7 +369,7 @@ async function childPid(pid) {
 
 /**
  * Spawns the binary directly with its own HOME/XDG folders.
- * Returns {child, pid, stderr(), stdout(), waitExit(timeout) -> {code, signal}, kill()}.
+ * Returns {child, pid, stderr(), stdout(), windowId(), waitExit(timeout) -> {code, signal}, kill()}.
  */
 export async function runOvelo({ args = [], env = {}, cwd, bin = oveloBin } = {}) {
   const user = await makeUserDirs();
@@ -370,6 +398,14 @@ export async function runOvelo({ args = [], env = {}, cwd, bin = oveloBin } = {}
     home: user.home,
     stdout: () => out.text,
     stderr: () => err.text,
+    // The program's window; when none comes, says whether the program still runs and what it wrote.
+    windowId: () =>
+      findWindow({ pid: child.pid }).catch((e) => {
+        const state = child.exitCode ?? child.signalCode;
+        e.message += state === null ? '; the program still runs' : `; the program ended (${state})`;
+        e.message += `; stderr: ${err.text.slice(-2000)}`;
+        throw e;
+      }),
     // Resolves with the exit; rejects (after killing the program) when it does not end in time.
     waitExit: async (timeout = 20_000) => {
       const r = await Promise.race([exit, sleep(timeout).then(() => null)]);
@@ -434,8 +470,11 @@ export async function searchWindows({ name, pid } = {}) {
   }
 }
 
-// Waits for a visible window matching name (a regular expression for xdotool) and/or pid.
-export async function findWindow({ name = '^Ovelo', pid, timeout = 15_000 } = {}) {
+// Waits for a visible window matching name (a regular expression for xdotool) and/or pid. WebKit asks
+// the session bus for the accessibility bus before the first page load, synchronously, and a helper
+// that is slow to be activated holds the window back for as long as the bus lets it start (25 s).
+const WINDOW_MS = 30_000;
+export async function findWindow({ name = '^Ovelo', pid, timeout = WINDOW_MS } = {}) {
   return waitFor(async () => {
     const found = await searchWindows({ name, pid });
     // The newest window that still exists: one may vanish between the search and its use.

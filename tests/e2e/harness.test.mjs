@@ -2,8 +2,8 @@
 // there (values, promises, rejections), and finds the program's own X window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readlink } from 'node:fs/promises';
-import { startOvelo, runOvelo, findWindow, windowName } from './harness.mjs';
+import { readFile, readlink } from 'node:fs/promises';
+import { startOvelo, runOvelo, processesOfHome, windowName } from './harness.mjs';
 
 test('a WebDriver session runs script in the page of the started program', { timeout: 120_000 }, async (t) => {
   const app = await startOvelo();
@@ -24,8 +24,15 @@ test('a WebDriver session runs script in the page of the started program', { tim
 test('the program started directly opens its window and is stopped by kill()', { timeout: 120_000 }, async (t) => {
   const app = await runOvelo();
   t.after(() => app.kill());
-  const win = await findWindow({ pid: app.pid });
+  const win = await app.windowId();
   assert.equal(await windowName(win), 'Ovelo');
+  // The helpers its session bus started share the start's home, not the user's: here the launcher of the
+  // accessibility bus, which WebKit asks for before the window is shown.
+  const names = await Promise.all((await processesOfHome(app.home)).map((pid) =>
+    readFile(`/proc/${pid}/comm`, 'utf8').then((n) => n.trim(), () => '')));
+  assert.ok(names.includes('ovelo') && names.includes('at-spi-bus-laun'), `processes of the home: ${names}`);
   await app.kill();
   assert.notEqual(app.child.signalCode ?? app.child.exitCode, null, 'the process has ended');
+  // The accessibility bus launcher and what else the session bus started end with it too.
+  assert.deepEqual(await processesOfHome(app.home), []);
 });

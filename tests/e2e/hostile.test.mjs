@@ -9,7 +9,7 @@ import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  closeWindow, findWindow, fixturesDir, openFifoWriter, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
+  closeWindow, fixturesDir, openFifoWriter, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
   workDir,
 } from './harness.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
@@ -328,7 +328,7 @@ test('a window busy opening a 2 GB file still closes, and the program ends', { t
       let r;
       try {
         r = await runOvelo({ args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)], cwd: work.dir });
-        const id = await findWindow({ pid: r.pid });
+        const id = await r.windowId();
         await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
         await closeWindow(id);
         assert.deepEqual(await r.waitExit(30_000), { code: 0, signal: null });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-    findWindow, fixturesDir, newWindow, pressKeys, runOvelo, screenOnFailure, searchWindows, startOvelo, waitFor,
+    fixturesDir, newWindow, pressKeys, runOvelo, screenOnFailure, searchWindows, startOvelo, waitFor,
     windowName, workDir,
 } from './harness.mjs';
 import {
@@ -103,7 +103,7 @@ describe('the print dialog, without WebDriver', () => {
         src = await workDir({ 'b.pdf': 'b.pdf' });
         out = await workDir();
         app = await runOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
-        win = await findWindow({ pid: app.pid });
+        win = await app.windowId();
     }, { timeout: 120_000 });
     after(async () => {
         await app?.kill();

@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
 import {
-    startOvelo, runOvelo, findWindow, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
+    startOvelo, runOvelo, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
     webProcesses, screenPixel, closeWindow,
 } from './harness.mjs';
 
@@ -245,7 +245,7 @@ describe('start and end of the program', () => {
         const work = await workDir({ 'a.pdf': 'a.pdf' });
         try {
             const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });
-            const id = await findWindow({ pid: r.pid });
+            const id = await r.windowId();
             await closeWindow(id);
             assert.deepEqual(await r.waitExit(20_000), { code: 0, signal: null });
             assert.deepEqual(await readdir(work.dir), ['a.pdf']);
@@ -262,7 +262,7 @@ describe('start and end of the program', () => {
                 // WebDriver loses its session with the web process, so this reads the screen: the window sits
                 // at 0,0, and this point is inside page 1 when a.pdf is shown, on the dark main area otherwise.
                 const light = async () => Math.min(...(await screenPixel(300, 700))) > 200;
-                await findWindow({ pid: r.pid });
+                await r.windowId();
                 await waitFor(light, { timeout: 30_000, what: 'page 1 of a.pdf on the screen' });
                 const [first] = await webProcesses(r.pid);
                 process.kill(first, 'SIGKILL');
@@ -281,7 +281,7 @@ describe('start and end of the program', () => {
         { timeout: 120_000 }, async () => {
             const r = await runOvelo();
             try {
-                const id = await findWindow({ pid: r.pid });
+                const id = await r.windowId();
                 const killed = [];
                 for (let round = 0; round < 4; round++) {
                     const pid = await waitFor(async () => (await webProcesses(r.pid)).find((p) => !killed.includes(p)),
