@@ -3,7 +3,8 @@
 // Installs system-wide, so it runs only as root and only when no ovelo package is installed already.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -101,7 +102,10 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
     const pdf = join(user.home, 'magenta page.pdf');
     await writeFile(pdf, magentaPdf(), 'latin1');
     const before = await searchWindows({ name: '^Ovelo' });
-    await exec('gio', ['open', pdf], { env, cwd: user.home, timeout: 30_000 });
+    // The program it starts inherits gio's output, so this waits for gio's own exit, not for its output to
+    // close: that would last as long as the program.
+    const gio = spawn('gio', ['open', pdf], { env, cwd: user.home, stdio: 'ignore' });
+    assert.deepEqual(await once(gio, 'exit'), [0, null], 'gio open succeeded');
 
     const windowId = await waitFor(async () => {
       const now = await searchWindows({ name: '^Ovelo' });
