@@ -129,7 +129,6 @@ function exited(child) {
   });
 }
 
-// Kills a process group started with detached: true; the group id is the leader's pid.
 // What still runs with this home in its environment. The home is a fresh temporary folder, so only the
 // program started with it and what it or its session bus started carry it.
 export async function processesOfHome(home) {
@@ -154,6 +153,7 @@ async function stopProcessesOfHome(home) {
   }
 }
 
+// Kills a process group started with detached: true; the group id is the leader's pid.
 function killGroup(child, signal = 'SIGKILL') {
   try {
     process.kill(-child.pid, signal);
