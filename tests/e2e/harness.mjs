@@ -129,15 +129,19 @@ function exited(child) {
   });
 }
 
+// The ids of every process now running.
+export async function processIds() {
+  return (await readdir('/proc')).filter((name) => /^\d+$/.test(name)).map(Number);
+}
+
 // What still runs with this home in its environment. The home is a fresh temporary folder, so only the
 // program started with it and what it or its session bus started carry it.
 export async function processesOfHome(home) {
   const marker = `\0HOME=${home}\0`;
   const found = [];
-  for (const pid of await readdir('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
+  for (const pid of await processIds()) {
     const environ = await readFile(`/proc/${pid}/environ`, 'latin1').catch(() => '');
-    if (`\0${environ}`.includes(marker)) found.push(Number(pid));
+    if (`\0${environ}`.includes(marker)) found.push(pid);
   }
   return found;
 }
@@ -578,11 +582,10 @@ export function openFifoWriter(path) {
 export async function webProcesses(root) {
   const parent = new Map();
   const name = new Map();
-  for (const pid of await readdir('/proc')) {
-    if (!/^\d+$/.test(pid)) continue;
+  for (const pid of await processIds()) {
     const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-    parent.set(Number(pid), Number((status.match(/^PPid:\s+(\d+)$/m) || [])[1]));
-    name.set(Number(pid), (status.match(/^Name:\s+(.*)$/m) || [])[1]);
+    parent.set(pid, Number((status.match(/^PPid:\s+(\d+)$/m) || [])[1]));
+    name.set(pid, (status.match(/^Name:\s+(.*)$/m) || [])[1]);
   }
   const descends = (pid) => {
     for (let p = parent.get(pid); p; p = parent.get(p)) if (p === root) return true;

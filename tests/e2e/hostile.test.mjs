@@ -4,12 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeSync, closeSync } from 'node:fs';
-import { copyFile, mkdir, readdir, readFile, rename, symlink, truncate, unlink, writeFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, rename, symlink, truncate, unlink, writeFile } from 'node:fs/promises';
 import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  closeWindow, fixturesDir, openFifoWriter, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
+  closeWindow, fixturesDir, openFifoWriter, processIds, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
   workDir,
 } from './harness.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
@@ -75,10 +75,9 @@ const fixture = (name, as = name) => async (dir) => {
 // Waits until a process of the program under test has `path` among its arguments, then runs act().
 // The program reads its files only once its page has started, well after its own start.
 async function onceStartedWith(path, act, { timeout = 30_000 } = {}) {
-  const self = String(process.pid);
   await waitFor(async () => {
-    for (const pid of await readdir('/proc')) {
-      if (!/^\d+$/.test(pid) || pid === self) continue;
+    for (const pid of await processIds()) {
+      if (pid === process.pid) continue;
       const argv = await readFile(`/proc/${pid}/cmdline`, 'latin1').catch(() => '');
       if (argv.split('\0').includes(path)) return true;
     }
