@@ -347,7 +347,8 @@ export async function startOvelo({ args = [], env = {}, cwd, ready = pageIsReady
   }
 }
 
-function run(cmd, args, { timeout = 10_000, env } = {}) {
+// Runs a command to its end; resolves with its stdout, rejects with its stdout and stderr attached.
+export function run(cmd, args, { timeout = 10_000, env } = {}) {
   return new Promise((res, rej) => {
     execFile(cmd, args, { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024 }, (err, stdout, stderr) => {
       if (err) {

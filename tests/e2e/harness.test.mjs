@@ -1,21 +1,19 @@
-// The harness itself against the real program: a WebDriver session reaches the page, runs script
-// there (values, promises, rejections), and finds the program's own X window.
+// The harness itself against the real program: its display does not reset, a WebDriver session reaches
+// the page, runs script there (values, promises, rejections), and finds the program's own X window.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { readFile, readlink } from 'node:fs/promises';
-import { promisify } from 'node:util';
-import { startOvelo, runOvelo, processesOfHome, windowName } from './harness.mjs';
+import { startOvelo, runOvelo, processesOfHome, run, windowName } from './harness.mjs';
 
 test('the display keeps its state when its last client leaves', async (t) => {
   // A display that resets then drops any client connecting at that moment, and the suite's short xdotool
   // calls are often its only client, so a program starting meanwhile could fail to open it. Nothing else
   // runs here yet, so each xprop is the only client, and a reset would clear the property it set.
-  const xprop = (...args) => promisify(execFile)('xprop', ['-root', ...args], { timeout: 10_000 });
+  const xprop = (...args) => run('xprop', ['-root', ...args]);
   const value = `kept by ${process.pid}`;
   await xprop('-f', '_OVELO_E2E_PROBE', '8s', '-set', '_OVELO_E2E_PROBE', value);
   t.after(() => xprop('-remove', '_OVELO_E2E_PROBE'));
-  assert.match((await xprop('_OVELO_E2E_PROBE')).stdout, new RegExp(`"${value}"`));
+  assert.match(await xprop('_OVELO_E2E_PROBE'), new RegExp(`"${value}"`));
 });
 
 test('a WebDriver session runs script in the page of the started program', { timeout: 120_000 }, async (t) => {
