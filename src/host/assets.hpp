@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo {
 

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "host/pending.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo {
 

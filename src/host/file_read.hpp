@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo {
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo::test {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/config.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo::gtk {
 

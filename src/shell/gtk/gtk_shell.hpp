@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo::gtk {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/gtk/wait_for_main.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo::gtk {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "shell/gtk/glib_ptr.hpp"
-#include "shell/shell.hpp"
+#include "host/shell.hpp"
 
 namespace ovelo::gtk {
 

@@ -1,4 +1,4 @@
-// The seam between the host's logic and a window shell (GTK/WebKitGTK today).
+// The seam between the host's logic and a window shell: what the host needs from any backend.
 // Nothing here names a toolkit type, so the host's rules compile and test anywhere.
 #pragma once
 
