@@ -7,6 +7,40 @@ namespace {
 
 std::size_t no_prefix(std::string_view) { return 0; }
 
+bool is_windows_separator(char c) { return c == '\\' || c == '/'; }
+
+// Where the component that starts at from ends: at the next separator or at the end of the path.
+std::size_t component_end(std::string_view path, std::size_t from) {
+    while (from < path.size() && !is_windows_separator(path[from])) ++from;
+    return from;
+}
+
+// "\\server\share" (share included): a network root, never a file name.
+std::size_t unc_root_length(std::string_view path, std::size_t server_start) {
+    const std::size_t server_end = component_end(path, server_start);
+    if (server_end == path.size()) return server_end;
+    return component_end(path, server_end + 1);
+}
+
+bool has_drive(std::string_view path, std::size_t at) {
+    if (path.size() < at + 2 || path[at + 1] != ':') return false;
+    const char letter = path[at];
+    return (letter >= 'A' && letter <= 'Z') || (letter >= 'a' && letter <= 'z');
+}
+
+// "C:", "\\server\share", and the device forms "\\?\C:", "\\?\UNC\server\share", "\\.\NAME".
+std::size_t windows_prefix(std::string_view path) {
+    if (has_drive(path, 0)) return 2;
+    if (path.size() < 2 || !is_windows_separator(path[0]) || !is_windows_separator(path[1])) return 0;
+    const bool device = path.size() >= 4 && (path[2] == '?' || path[2] == '.') && is_windows_separator(path[3]);
+    if (!device) return unc_root_length(path, 2);
+    if (has_drive(path, 4)) return 6;
+    const std::size_t name_end = component_end(path, 4);
+    if (ascii_iequals(path.substr(4, name_end - 4), "UNC") && name_end < path.size())
+        return unc_root_length(path, name_end + 1);
+    return name_end;
+}
+
 // The extension after the name's last "."; none when there is no "." or only a leading one.
 std::optional<std::string_view> extension(std::string_view name) {
     const auto dot = name.rfind('.');
@@ -17,7 +51,12 @@ std::optional<std::string_view> extension(std::string_view name) {
 }  // namespace
 
 const PathSyntax posix_path_syntax{"/", no_prefix};
+const PathSyntax windows_path_syntax{"\\/", windows_prefix};
+#ifdef _WIN32
+const PathSyntax& native_path_syntax = windows_path_syntax;
+#else
 const PathSyntax& native_path_syntax = posix_path_syntax;
+#endif
 
 std::optional<std::string_view> file_name(std::string_view path, const PathSyntax& syntax) {
     const std::size_t start = syntax.prefix_length(path);

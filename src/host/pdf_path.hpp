@@ -8,8 +8,9 @@
 
 namespace ovelo {
 
-// How a platform spells paths. Linux has one separator and no drive prefix; a Windows syntax adds "\\" and a
-// prefix_length that recognises "C:" and "C:\\".
+// How a platform spells paths. Linux has one separator and no prefix. Windows separates with both \ and / and
+// has roots that are never a file name: a drive (C: and so C:\ too), a share (\\server\share) and the device
+// forms (\\?\C:, \\?\UNC\server\share, \\.\NAME).
 struct PathSyntax {
     std::string_view separators;
     // Length of a leading prefix (such as a drive) that is never part of a file name.
@@ -17,6 +18,8 @@ struct PathSyntax {
 };
 
 extern const PathSyntax posix_path_syntax;
+extern const PathSyntax windows_path_syntax;
+// The syntax of the platform the program is built for.
 extern const PathSyntax& native_path_syntax;
 
 // The path's last component, ignoring trailing separators and "." components; none for "..", a root, a drive

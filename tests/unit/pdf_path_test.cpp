@@ -17,13 +17,14 @@ struct PathCase {
 
 class PathRule : public testing::TestWithParam<PathCase> {};
 
-TEST_P(PathRule, NameRuleAndForcedExtension) {
-    const PathCase& c = GetParam();
-    const auto name = file_name(c.path);
+void expect_rule(const PathCase& c, const PathSyntax& syntax) {
+    const auto name = file_name(c.path, syntax);
     EXPECT_EQ(name ? std::optional<std::string>(*name) : std::nullopt, c.name);
-    EXPECT_EQ(is_pdf_path(c.path), c.pdf);
-    EXPECT_EQ(force_pdf_extension(c.path), c.forced);
+    EXPECT_EQ(is_pdf_path(c.path, syntax), c.pdf);
+    EXPECT_EQ(force_pdf_extension(c.path, syntax), c.forced);
 }
+
+TEST_P(PathRule, NameRuleAndForcedExtension) { expect_rule(GetParam(), posix_path_syntax); }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, PathRule,
@@ -45,6 +46,62 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/out/Report.PDF", "Report.PDF", true, "/out/Report.PDF"},
         PathCase{"/out//notes.txt//./", "notes.txt", false, "/out//notes.pdf"},
         PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"}));
+
+class WindowsPathRule : public testing::TestWithParam<PathCase> {};
+
+TEST_P(WindowsPathRule, NameRuleAndForcedExtension) { expect_rule(GetParam(), windows_path_syntax); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, WindowsPathRule,
+    testing::Values(
+        // The chosen save paths and what is written.
+        PathCase{"C:\\out\\notes.txt", "notes.txt", false, "C:\\out\\notes.pdf"},
+        PathCase{"C:\\out\\notes", "notes", false, "C:\\out\\notes.pdf"},
+        PathCase{"C:\\out\\notes.", "notes.", false, "C:\\out\\notes.pdf"},
+        PathCase{"C:\\out\\archive.tar.gz", "archive.tar.gz", false, "C:\\out\\archive.tar.pdf"},
+        PathCase{"C:\\out\\.pdf", ".pdf", false, "C:\\out\\.pdf.pdf"},
+        PathCase{"C:\\out\\Report.PDF", "Report.PDF", true, "C:\\out\\Report.PDF"},
+        PathCase{"C:\\docs\\Report.Pdf", "Report.Pdf", true, "C:\\docs\\Report.Pdf"},
+        // The rule's examples, with either separator.
+        PathCase{"a.pdf", "a.pdf", true, "a.pdf"}, PathCase{"a.PDF", "a.PDF", true, "a.PDF"},
+        PathCase{"a.b.pdf", "a.b.pdf", true, "a.b.pdf"}, PathCase{"..pdf", "..pdf", true, "..pdf"},
+        PathCase{"dir/x.pdf/", "x.pdf", true, "dir/x.pdf/"}, PathCase{"dir\\x.pdf\\", "x.pdf", true, "dir\\x.pdf\\"},
+        PathCase{".pdf", ".pdf", false, ".pdf.pdf"}, PathCase{"a.pdf.", "a.pdf.", false, "a.pdf.pdf"},
+        PathCase{"a.pdf ", "a.pdf ", false, "a.pdf"}, PathCase{"a.pdfx", "a.pdfx", false, "a.pdf"},
+        PathCase{"a", "a", false, "a.pdf"}, PathCase{"a.pdf.bak", "a.pdf.bak", false, "a.pdf.pdf"},
+        PathCase{"dir.pdf/x", "x", false, "dir.pdf/x.pdf"}, PathCase{"dir.pdf\\x", "x", false, "dir.pdf\\x.pdf"},
+        PathCase{"C:\\out/mixed\\notes.txt", "notes.txt", false, "C:\\out/mixed\\notes.pdf"},
+        PathCase{"C:\\out\\\\notes.txt\\.\\", "notes.txt", false, "C:\\out\\\\notes.pdf"},
+        PathCase{"a\\.", "a", false, "a.pdf"},
+        // Roots, drives and "." or ".." have no file name and stay as they are.
+        PathCase{"\\", std::nullopt, false, "\\"}, PathCase{"/", std::nullopt, false, "/"},
+        PathCase{".", std::nullopt, false, "."}, PathCase{"..", std::nullopt, false, ".."},
+        PathCase{"a\\..", std::nullopt, false, "a\\.."}, PathCase{"", std::nullopt, false, ""},
+        PathCase{"C:", std::nullopt, false, "C:"}, PathCase{"C:\\", std::nullopt, false, "C:\\"},
+        PathCase{"c:/", std::nullopt, false, "c:/"}, PathCase{"C:.", std::nullopt, false, "C:."},
+        PathCase{"C:\\.", std::nullopt, false, "C:\\."},
+        // A drive-relative name still has its file name; a colon elsewhere is part of the name.
+        PathCase{"C:x.txt", "x.txt", false, "C:x.pdf"}, PathCase{"1:x.pdf", "1:x.pdf", true, "1:x.pdf"},
+        // Shares and device paths: the share is a root, what follows it is the path.
+        PathCase{"\\\\server\\share", std::nullopt, false, "\\\\server\\share"},
+        PathCase{"\\\\server\\share\\", std::nullopt, false, "\\\\server\\share\\"},
+        PathCase{"\\\\server", std::nullopt, false, "\\\\server"},
+        PathCase{"\\\\server\\share\\a.txt", "a.txt", false, "\\\\server\\share\\a.pdf"},
+        PathCase{"//server/share/a.PDF", "a.PDF", true, "//server/share/a.PDF"},
+        PathCase{"\\\\?\\C:\\", std::nullopt, false, "\\\\?\\C:\\"},
+        PathCase{"\\\\?\\C:\\out\\a.txt", "a.txt", false, "\\\\?\\C:\\out\\a.pdf"},
+        PathCase{"\\\\?\\UNC\\server\\share", std::nullopt, false, "\\\\?\\UNC\\server\\share"},
+        PathCase{"\\\\?\\unc\\server\\share\\b", "b", false, "\\\\?\\unc\\server\\share\\b.pdf"},
+        PathCase{"\\\\.\\COM1", std::nullopt, false, "\\\\.\\COM1"},
+        PathCase{"\\\\.\\pipe\\x.pdf", "x.pdf", true, "\\\\.\\pipe\\x.pdf"}));
+
+TEST(NativePathSyntax, IsThePlatformsOwn) {
+#ifdef _WIN32
+    EXPECT_EQ(&native_path_syntax, &windows_path_syntax);
+#else
+    EXPECT_EQ(&native_path_syntax, &posix_path_syntax);
+#endif
+}
 
 TEST(FileStem, DropsOnlyARealExtension) {
     EXPECT_EQ(file_stem("archive.tar.gz"), "archive.tar");
