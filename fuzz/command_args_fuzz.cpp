@@ -40,7 +40,7 @@ public:
 ovelo::Answer call(ovelo::Commands& commands, ovelo::Shell& shell, const std::string& name, std::string_view args) {
     std::vector<ovelo::Answer> answers;
     ovelo::Call c{name, std::string(args), 1, [&](ovelo::Answer a) { answers.push_back(std::move(a)); }};
-    require(commands.dispatch(c, shell), "a command was not handled", name);
+    commands.dispatch(c, shell);
     require(answers.size() == 1, "a call was not answered exactly once", name);
     return std::move(answers.front());
 }

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "host/backend.hpp"
 #include "host/commands.hpp"
 #include "host/config.hpp"
 #include "host/pending.hpp"
-#include "shell/gtk/app.hpp"
 
 namespace {
 
@@ -66,8 +66,8 @@ int main(int argc, char** argv) {
         return k_config_failed_status;
     }
 
-    auto outcome = ovelo::gtk::build_app(std::move(*job.config), [commands](ovelo::Call& call, ovelo::Shell& shell) {
-        return commands->dispatch(call, shell);
+    auto outcome = ovelo::build_app(std::move(*job.config), [commands](ovelo::Call& call, ovelo::Shell& shell) {
+        commands->dispatch(call, shell);
     });
     if (!outcome.app) {
         std::fprintf(stderr, "error while building Ovelo: %s\n", outcome.error.c_str());

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/asset_table.hpp"
-#include "host/percent_decode.hpp"
+#include "host/uri.hpp"
 
 namespace ovelo {
 
@@ -20,20 +20,6 @@ const AssetEntry* find_entry(std::string_view key) {
     const std::uint32_t displacement = table.displacements[asset_bucket(hash, table.displacements.size())];
     const AssetEntry& entry = table.slots[asset_slot(hash, displacement, table.slots.size())];
     return entry.key == key ? &entry : nullptr;
-}
-
-// The path under the origin: scheme and authority dropped when present, query and fragment cut off.
-std::string_view path_of(std::string_view url) {
-    const std::size_t end = url.find_first_of("?#");
-    if (end != std::string_view::npos) url = url.substr(0, end);
-    const std::size_t authority = url.find("://");
-    if (authority != std::string_view::npos && url.find('/') > authority) {
-        url.remove_prefix(authority + 3);
-        const std::size_t path = url.find('/');
-        url = path == std::string_view::npos ? std::string_view{} : url.substr(path);
-    }
-    if (url.starts_with('/')) url.remove_prefix(1);
-    return url;
 }
 
 std::string content_type_of(std::string_view key, const ByteBuffer& body) {
@@ -59,7 +45,9 @@ std::optional<ByteBuffer> asset_bytes(std::string_view key) {
 }
 
 AssetResponse resolve_request(std::string_view url_or_path) {
-    const std::string path = percent_decode(path_of(url_or_path));
+    std::string_view raw = split_uri(url_or_path).path;
+    if (raw.starts_with('/')) raw.remove_prefix(1);
+    const std::string path = percent_decode(raw);
     const std::string key = path.empty() ? std::string(k_page_key) : "/" + path;
     if (auto body = asset_bytes(key)) {
         std::string type = content_type_of(key, *body);

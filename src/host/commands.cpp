@@ -5,11 +5,11 @@
 
 #include "host/base64.hpp"
 #include "host/file_read.hpp"
-#include "host/file_uri.hpp"
 #include "host/file_write.hpp"
 #include "host/io_error.hpp"
 #include "host/json_args.hpp"
 #include "host/pdf_path.hpp"
+#include "host/uri.hpp"
 #include "host/utf8.hpp"
 
 namespace ovelo {
@@ -99,20 +99,23 @@ Answer save_pdf(Call& call, Shell& shell) {
 
 std::string command_not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
 
-bool Commands::dispatch(Call& call, Shell& shell) {
+void Commands::dispatch(Call& call, Shell& shell) {
     const std::string_view name = call.name;
     if (name == "pending_files") {
         call.respond(guarded([&] { return pending_files(*pending_); }));
-        return true;
+        return;
     }
     if (name == "print_page") {
         call.respond(guarded([&] { return print_page(call, shell); }));
-        return true;
+        return;
     }
     Answer (*task)(Call&, Shell&) = nullptr;
     if (name == "read_pdf") task = [](Call& c, Shell&) { return read_pdf(c); };
     if (name == "save_pdf") task = [](Call& c, Shell& s) { return save_pdf(c, s); };
-    if (!task) return false;
+    if (!task) {
+        call.respond(ErrorResult{command_not_found(name)});
+        return;
+    }
 
     auto owned = std::make_shared<Call>(std::move(call));
     try {
@@ -120,7 +123,6 @@ bool Commands::dispatch(Call& call, Shell& shell) {
     } catch (...) {
         owned->respond(error_answer(std::current_exception()));
     }
-    return true;
 }
 
 }  // namespace ovelo

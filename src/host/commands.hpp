@@ -17,11 +17,10 @@ class Commands {
 public:
     explicit Commands(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
 
-    // Handles pending_files, read_pdf, save_pdf and print_page (exact byte match) and returns true; the call
-    // is then completed exactly once, at once (pending_files, print_page) or from a task started with
-    // shell.spawn (read_pdf, save_pdf). Any other name returns false and leaves the call untouched.
+    // Completes the call exactly once: pending_files and print_page (exact byte match) at once, read_pdf and
+    // save_pdf from a task started with shell.spawn, any other name at once with "Command NAME not found".
     // The shell must outlive the tasks it runs.
-    bool dispatch(Call& call, Shell& shell);
+    void dispatch(Call& call, Shell& shell);
 
 private:
     std::shared_ptr<Pending> pending_;

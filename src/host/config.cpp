@@ -23,10 +23,20 @@ Config build_config() {
     main_window.min_inner_size = {420, 480};
     config.windows.push_back(std::move(main_window));
 
+#ifdef _WIN32
+    // WebView2 serves custom content only at http(s) addresses, so both sides are local pseudo-hosts.
+    config.bridge.app_scheme = "http";
+    config.bridge.app_origin = "http://ovelo.localhost";
+    config.bridge.ipc_scheme = "http";
+    config.bridge.command_base = "http://ipc.localhost/";
+#else
     config.bridge.app_scheme = "ovelo";
+    config.bridge.app_origin = "ovelo://localhost";
     config.bridge.ipc_scheme = "ipc";
-    config.bridge.host = "localhost";
-    config.bridge.app_origin = config.bridge.app_scheme + "://" + config.bridge.host;
+    config.bridge.command_base = "ipc://localhost/";
+#endif
+    config.bridge.slice_path = "slice/";
+    config.bridge.slices_type = "application/vnd.ovelo.slices+json";
 
     config.grant.windows = {"main"};
     config.grant.origins = {config.bridge.app_origin};
@@ -42,15 +52,6 @@ bool grant_allows(const PermissionGrant& grant, std::string_view window, std::st
 
 std::string page_uri(const BridgeConfig& bridge, const WindowConfig& window) {
     return bridge.app_origin + "/" + window.page;
-}
-
-std::string origin_of(std::string_view uri) {
-    const auto scheme_end = uri.find("://");
-    if (scheme_end == std::string_view::npos || scheme_end == 0) return {};
-    const auto authority_end = uri.find_first_of("/?#", scheme_end + 3);
-    const auto origin = uri.substr(0, authority_end);
-    if (origin.size() == scheme_end + 3) return {};  // no host
-    return std::string(origin);
 }
 
 }  // namespace ovelo

@@ -43,12 +43,16 @@ struct WindowConfig {
     bool developer_tools = false;
 };
 
+// Where the page lives and how its calls reach the host. The bridge script is given these values when it
+// is placed in the page, so they are written nowhere else.
 struct BridgeConfig {
     bool host_bridge = true;
-    std::string app_scheme;   // serves the page files
-    std::string ipc_scheme;   // carries command calls
-    std::string host;         // both schemes answer only this host
-    std::string app_origin;   // app_scheme + "://" + host
+    std::string app_scheme;    // serves the page files
+    std::string app_origin;    // the page's origin: app_scheme + "://" + its host
+    std::string ipc_scheme;    // carries command calls
+    std::string command_base;  // a call to NAME is a POST to command_base + the encoded NAME
+    std::string slice_path;    // command_base + slice_path + "ID/INDEX" is one slice of a large answer
+    std::string slices_type;   // the content type of the answer that announces a sliced byte answer
 };
 
 // Who may call the host's commands: a page of one of these origins in one of these windows.
@@ -73,8 +77,5 @@ bool grant_allows(const PermissionGrant& grant, std::string_view window, std::st
 
 // The address a window opens: its page under the application origin.
 std::string page_uri(const BridgeConfig& bridge, const WindowConfig& window);
-
-// The origin ("scheme://host[:port]") of an absolute URI, or "" when it has none.
-std::string origin_of(std::string_view uri);
 
 }  // namespace ovelo

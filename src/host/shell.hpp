@@ -41,6 +41,10 @@ struct Call {
     Responder respond;
 };
 
+// Hands a call to the host, which answers it exactly once (an unknown name included). Main thread.
+class Shell;
+using Dispatcher = std::function<void(Call&, Shell&)>;
+
 // What the user answered in the save dialog.
 struct DialogChoice {
     enum class Kind { Cancelled, Path, Uri } kind = Kind::Cancelled;

@@ -1,6 +1,9 @@
 // The host bridge: placed in the top frame before the page's own scripts run.
-// Calls travel as POST requests to the ipc scheme; answers come back as response bodies, never as script.
-(() => {
+// Calls travel as POST requests to the host's command address; answers come back as response bodies, never as
+// script. The host places this function in the page with its addresses as the argument:
+// base (the command address), slicePath (under it, the slices of large answers) and slicesType (the content
+// type that announces a sliced answer).
+((bridge) => {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "hostBridge")) return;
 
@@ -9,20 +12,28 @@
   const encode = encodeURIComponent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const base = "ipc://localhost/";
+  const { base, slicePath, slicesType } = bridge;
+  const text = (err) => (typeof err === "string" ? err : String((err && err.message) || err));
 
   // Large byte answers come as a descriptor; their slices are fetched a few at a time and joined.
-  const SLICES = "application/vnd.ovelo.slices+json";
   const IN_FLIGHT = 4;
   async function gather(descriptor) {
     const { id, size, slice } = descriptor;
-    const whole = new Uint8Array(size);
+    const at = base + slicePath + encode(id) + "/";
+    let whole;
+    try {
+      whole = new Uint8Array(size);
+    } catch (err) {
+      // No room for it here: the host need not keep the bytes for slices nobody will fetch.
+      send(at + "release", { method: "POST" }).catch(() => {});
+      throw text(err);
+    }
     const count = Math.ceil(size / slice);
     let next = 0;
     async function fetchSlices() {
       while (next < count) {
         const index = next++;
-        const response = await send(base + "slice/" + encode(id) + "/" + index);
+        const response = await send(at + index);
         if (!response.ok) throw String(parse(await response.text()));
         const part = new Uint8Array(await response.arrayBuffer());
         const expected = Math.min(slice, size - index * slice);
@@ -44,26 +55,30 @@
         body: stringify(args === undefined ? {} : args),
       });
     } catch (err) {
-      throw String((err && err.message) || err);
+      throw text(err);
     }
     const type = response.headers.get("Content-Type") || "";
     if (response.ok) {
-      if (type.startsWith("application/octet-stream")) return response.arrayBuffer();
-      if (type.startsWith(SLICES)) {
-        try {
-          return await gather(parse(await response.text()));
-        } catch (err) {
-          throw typeof err === "string" ? err : String((err && err.message) || err);
-        }
+      // A body that cannot be read or parsed rejects with its text, like every other failure.
+      try {
+        if (type.startsWith("application/octet-stream")) return await response.arrayBuffer();
+        if (type.startsWith(slicesType)) return await gather(parse(await response.text()));
+        return parse(await response.text());
+      } catch (err) {
+        throw text(err);
       }
-      return parse(await response.text());
     }
-    const text = await response.text();
+    let body;
+    try {
+      body = await response.text();
+    } catch (err) {
+      throw text(err);
+    }
     let message;
     try {
-      message = parse(text);
+      message = parse(body);
     } catch {
-      message = text;
+      message = body;
     }
     throw typeof message === "string" ? message : stringify(message);
   }
@@ -107,4 +122,4 @@
     configurable: false,
     enumerable: true,
   });
-})();
+})

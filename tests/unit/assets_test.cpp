@@ -11,7 +11,6 @@
 
 #include "host/asset_table.hpp"
 #include "host/assets.hpp"
-#include "host/percent_decode.hpp"
 
 namespace ovelo {
 namespace {
@@ -132,31 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"/../www/pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%00", "index.html", "text/html"},
         RequestCase{"ovelo://localhost/nothing.woff2", "index.html", "text/html"}));
-
-struct DecodeCase {
-    const char* in;
-    std::string out;
-};
-
-TEST(PercentDecode, DecodesHexPairsAndKeepsEverythingElse) {
-    const DecodeCase cases[] = {
-        {"", ""},
-        {"plain/path.js", "plain/path.js"},
-        {"%2E%2e", ".."},
-        {"%41%62c", "Abc"},
-        {"a+b", "a+b"},
-        {"%20", " "},
-        {"%00", std::string(1, '\0')},
-        {"%ff", "\xff"},
-        {"%", "%"},
-        {"%4", "%4"},
-        {"%zz", "%zz"},
-        {"%4g%41", "%4gA"},
-        {"100%", "100%"},
-        {"%2541", "%41"},  // decoded once, not twice
-    };
-    for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << '"' << c.in << '"';
-}
 
 }  // namespace
 }  // namespace ovelo

@@ -29,7 +29,7 @@ protected:
     std::string run(std::string name, std::string args = "{}") {
         RecordedCall recorded;
         Call call = recorded.make(std::move(name), std::move(args));
-        EXPECT_TRUE(commands.dispatch(call, shell));
+        commands.dispatch(call, shell);
         shell.run_tasks();
         return recorded.only();
     }
@@ -48,21 +48,18 @@ TEST_F(CommandsTest, DispatchMatchesWholeNamesOnly) {
     for (const char* name : {"pending_files", "read_pdf", "save_pdf", "print_page"}) {
         RecordedCall recorded;
         Call call = recorded.make(name);
-        EXPECT_TRUE(commands.dispatch(call, shell)) << name;
+        commands.dispatch(call, shell);
+        shell.run_tasks();
+        EXPECT_NE(recorded.only().rfind("error Command ", 0), 0u) << name;
     }
-    shell.run_tasks();
     const std::vector<std::string> others{"Read_pdf",     "READ_PDF",  "read_pdf ", " read_pdf",
                                           "read",         "read_pdfx", "",          std::string("read_pdf\0", 9),
                                           "pending-files"};
     for (const std::string& name : others) {
         RecordedCall recorded;
         Call call = recorded.make(name, "{\"path\":\"a.pdf\"}");
-        EXPECT_FALSE(commands.dispatch(call, shell)) << name;
-        // Untouched: the shell can still answer it with the not-found text.
-        EXPECT_EQ(call.name, name);
-        EXPECT_EQ(call.args, "{\"path\":\"a.pdf\"}");
-        ASSERT_TRUE(call.respond);
-        call.respond(ErrorResult{command_not_found(call.name)});
+        commands.dispatch(call, shell);
+        // Answered by the host at once, so no shell builds the text.
         EXPECT_EQ(recorded.only(), "error Command " + name + " not found");
     }
     EXPECT_TRUE(shell.tasks.empty());
@@ -367,7 +364,7 @@ TEST_F(CommandsTest, APoolThatRefusesTheTaskStillAnswers) {
     } refusing;
     RecordedCall recorded;
     Call call = recorded.make("read_pdf", "{\"path\":\"a.pdf\"}");
-    EXPECT_TRUE(commands.dispatch(call, refusing));
+    commands.dispatch(call, refusing);
     EXPECT_EQ(recorded.only(), "error no worker thread");
 }
 

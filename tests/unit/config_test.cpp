@@ -2,33 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
+
+#include "host/uri.hpp"
 
 namespace ovelo {
 namespace {
-
-struct OriginCase {
-    std::string uri;
-    std::string origin;
-};
-
-TEST(OriginOf, TakesSchemeAndAuthorityOnly) {
-    const OriginCase cases[] = {
-        {"ovelo://localhost/index.html", "ovelo://localhost"},
-        {"ovelo://localhost", "ovelo://localhost"},
-        {"ovelo://localhost?x#y", "ovelo://localhost"},
-        {"ovelo://localhost:8080/a", "ovelo://localhost:8080"},
-        {"ovelo://localhost.evil.com/index.html", "ovelo://localhost.evil.com"},
-        {"ovelo://user@localhost/", "ovelo://user@localhost"},
-        {"https://morvix.com/", "https://morvix.com"},
-        {"about:blank", ""},
-        {"null", ""},
-        {"ovelo:///index.html", ""},
-        {"://localhost/", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(origin_of(c.uri), c.origin) << c.uri;
-}
 
 struct GrantCase {
     std::string window;
@@ -38,17 +18,21 @@ struct GrantCase {
 
 TEST(Grant, OnlyTheMainWindowAtTheAppOrigin) {
     const Config config = build_config();
+    const std::string app = config.bridge.app_origin;  // "ovelo://localhost" here
+    std::string upper_scheme = app;
+    for (std::size_t i = 0; i < upper_scheme.find(':'); ++i)
+        upper_scheme[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper_scheme[i])));
     const GrantCase cases[] = {
-        {"main", "ovelo://localhost", true},
-        {"main", "ovelo://localhost/", false},
-        {"main", "OVELO://localhost", false},
-        {"main", "ovelo://localhost:1", false},
-        {"main", "ovelo://localhost.evil.com", false},
+        {"main", app, true},
+        {"main", app + "/", false},
+        {"main", upper_scheme, false},
+        {"main", app + ":1", false},
+        {"main", app + ".evil.com", false},
         {"main", "https://localhost", false},
         {"main", "null", false},
         {"main", "", false},
-        {"other", "ovelo://localhost", false},
-        {"", "ovelo://localhost", false},
+        {"other", app, false},
+        {"", app, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(grant_allows(config.grant, c.window, c.origin), c.allowed) << c.window << " " << c.origin;

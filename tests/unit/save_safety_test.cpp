@@ -42,7 +42,7 @@ protected:
         };
         RecordedCall recorded;
         Call call = recorded.make("save_pdf", nlohmann::json({{"data", data}, {"name", "doc.pdf"}}).dump());
-        EXPECT_TRUE(commands.dispatch(call, shell));
+        commands.dispatch(call, shell);
         shell.run_tasks();
         return recorded.only();
     }

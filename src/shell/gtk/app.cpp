@@ -1,11 +1,10 @@
-#include "shell/gtk/app.hpp"
-
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <exception>
 #include <memory>
 
+#include "host/backend.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/ipc_scheme.hpp"
@@ -14,9 +13,11 @@
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window.hpp"
 
-namespace ovelo::gtk {
+namespace ovelo {
+namespace gtk {
+namespace {
 
-struct App::State {
+struct State {
     State(Config c, Dispatcher dispatch)
         : config(std::move(c)),
           ipc(shell, std::move(dispatch), config),
@@ -49,12 +50,12 @@ struct App::State {
         g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                              auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(widget), "ovelo-state"));
                              state->shell.remove_window(reinterpret_cast<std::uintptr_t>(data));
-                             state->ipc.forget_slices();
+                             state->ipc.begin_page_load();
                              if (--state->open_count == 0) gtk_main_quit();
                          }),
                          reinterpret_cast<gpointer>(handle));
         g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                             if (event == WEBKIT_LOAD_STARTED) static_cast<State*>(data)->ipc.forget_slices();
+                             if (event == WEBKIT_LOAD_STARTED) static_cast<State*>(data)->ipc.begin_page_load();
                          }),
                          this);
         const std::string page = page_uri(config.bridge, window_config);
@@ -73,11 +74,16 @@ struct App::State {
     bool windows_opened = false;
 };
 
-App::App(std::unique_ptr<State> state) : state_(std::move(state)) {}
+class GtkApp final : public App {
+public:
+    explicit GtkApp(std::unique_ptr<State> state) : state_(std::move(state)) {}
+    int run() override;
 
-App::~App() = default;
+private:
+    std::unique_ptr<State> state_;
+};
 
-int App::run() {
+int GtkApp::run() {
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) {
@@ -94,7 +100,11 @@ int App::run() {
     return 0;
 }
 
-BuildOutcome build_app(Config config, std::function<bool(Call&, Shell&)> dispatch) {
+}  // namespace
+}  // namespace gtk
+
+BuildOutcome build_app(Config config, Dispatcher dispatch) {
+    using namespace gtk;
     remember_main_thread();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
@@ -108,11 +118,11 @@ BuildOutcome build_app(Config config, std::function<bool(Call&, Shell&)> dispatc
     }
     g_set_application_name(config.identity.product_name.c_str());
     try {
-        auto state = std::make_unique<App::State>(std::move(config), std::move(dispatch));
-        return {std::make_unique<App>(std::move(state)), {}};
+        auto state = std::make_unique<State>(std::move(config), std::move(dispatch));
+        return {std::make_unique<GtkApp>(std::move(state)), {}};
     } catch (const std::exception& e) {
         return {nullptr, e.what()};
     }
 }
 
-}  // namespace ovelo::gtk
+}  // namespace ovelo

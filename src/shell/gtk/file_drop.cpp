@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "host/uri_list.hpp"
+#include "host/uri.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
 

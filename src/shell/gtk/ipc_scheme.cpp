@@ -7,10 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
-#include "host/commands.hpp"
-#include "host/percent_decode.hpp"
+#include "host/ipc.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/scheme_response.hpp"
@@ -19,22 +16,22 @@ namespace ovelo::gtk {
 namespace {
 
 // One page call in flight: the request to finish and the view it belongs to.
-class Reply {
+class PendingReply {
 public:
-    Reply(WebKitURISchemeRequest* request, WebKitWebView* view, std::string allow_origin, SliceStore& slices)
-        : request_(ref_object(request)), allow_origin_(std::move(allow_origin)), slices_(slices) {
+    PendingReply(WebKitURISchemeRequest* request, WebKitWebView* view, const Config& config, SliceStore& slices)
+        : request_(ref_object(request)), config_(config), slices_(slices), load_(slices.page_load()) {
         g_weak_ref_init(&view_, view);
     }
-    Reply(const Reply&) = delete;
-    Reply& operator=(const Reply&) = delete;
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
 
-    ~Reply() {
+    ~PendingReply() {
         g_weak_ref_clear(&view_);
         unref_on_main(request_.release());
     }
 
     // First completion wins; the answer travels to the main thread and is dropped if the view is gone.
-    static void complete(const std::shared_ptr<Reply>& reply, Answer answer) {
+    static void complete(const std::shared_ptr<PendingReply>& reply, Answer answer) {
         if (reply->answered_.exchange(true)) return;
         auto shared_answer = std::make_shared<Answer>(std::move(answer));
         invoke_on_main([reply, shared_answer] { reply->send(std::move(*shared_answer)); });
@@ -45,33 +42,17 @@ private:
         OVELO_ASSERT_MAIN_THREAD();
         GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
         if (!view) return;
-        auto* request = request_.get();
-        const ReplyHead ok_json{200, "application/json", allow_origin_};
-        const ReplyHead ok_bytes{200, "application/octet-stream", allow_origin_};
-        const ReplyHead failed{400, "application/json", allow_origin_};
-        if (auto* json = std::get_if<JsonResult>(&answer)) {
-            finish_request(request, ok_json, std::move(json->text));
-        } else if (auto* bytes = std::get_if<ByteBuffer>(&answer)) {
-            if (bytes->size > SliceStore::k_slice_bytes) {
-                const ReplyHead sliced{200, SliceStore::k_descriptor_type, allow_origin_};
-                finish_request(request, sliced, slices_.keep(bytes_of(std::move(*bytes))));
-            } else {
-                finish_request(request, ok_bytes, std::move(*bytes));
-            }
-        } else {
-            finish_request(request, failed, nlohmann::json(std::get<ErrorResult>(answer).text).dump());
-        }
+        finish_request(request_.get(), answer_reply(config_.bridge, std::move(answer), slices_, load_),
+                       config_.bridge.app_origin);
     }
 
     GObjectPtr<WebKitURISchemeRequest> request_;
     GWeakRef view_;
-    std::string allow_origin_;
+    const Config& config_;
     SliceStore& slices_;  // lives as long as the scheme, which outlives every answer sent
+    const std::uint64_t load_;
     std::atomic<bool> answered_{false};
 };
-
-// The command name: the percent-decoded path after "ipc://localhost/", bytes kept as they decode.
-std::string command_name(std::string_view path) { return percent_decode(path.substr(0, path.find_first_of("?#"))); }
 
 // Reads the whole request body; runs on a pool thread, so a body of hundreds of MB never stalls the window.
 std::string read_body(GInputStream* stream) {
@@ -94,6 +75,10 @@ std::string read_body(GInputStream* stream) {
     return body;
 }
 
+std::optional<std::string_view> text_or_none(const char* text) {
+    return text ? std::optional<std::string_view>(text) : std::nullopt;
+}
+
 }  // namespace
 
 IpcScheme::IpcScheme(GtkShell& shell, Dispatcher dispatch, const Config& config)
@@ -101,39 +86,39 @@ IpcScheme::IpcScheme(GtkShell& shell, Dispatcher dispatch, const Config& config)
 
 void IpcScheme::handle(WebKitURISchemeRequest* request) {
     OVELO_ASSERT_MAIN_THREAD();
-    const auto& bridge = config_.bridge;
+    const auto& origin = config_.bridge.app_origin;
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
-    std::shared_ptr<Reply> reply;
     try {
-        reply = std::make_shared<Reply>(request, view, bridge.app_origin, slices_);
         const std::uintptr_t window = shell_.window_of(view);
         const WindowEntry* entry = shell_.find_window(window);
         SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
-        const char* origin_header = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-        const char* page_uri = view ? webkit_web_view_get_uri(view) : nullptr;
-        const bool allowed = entry && origin_header && page_uri &&
-                             grant_allows(config_.grant, entry->label, origin_header) &&
-                             grant_allows(config_.grant, entry->label, origin_of(page_uri));
-        if (!allowed) {
-            Reply::complete(reply, ErrorResult{"this page may not call the host's commands"});
+        const Caller caller{
+            entry ? std::optional<std::string_view>(entry->label) : std::nullopt,
+            text_or_none(headers ? soup_message_headers_get_one(headers, "Origin") : nullptr),
+            text_or_none(view ? webkit_web_view_get_uri(view) : nullptr),
+        };
+        if (!caller_allowed(config_.grant, caller)) {
+            finish_request(request, error_reply(refused_caller_text), origin);
             return;
         }
-        const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-        const std::string prefix = bridge.ipc_scheme + "://" + bridge.host + "/";
-        if (uri.substr(0, prefix.size()) != prefix) {
-            Reply::complete(reply, ErrorResult{"not a command address"});
+        const Route route = route_request(config_.bridge, webkit_uri_scheme_request_get_uri(request));
+        if (const auto* slice = std::get_if<SliceRoute>(&route)) {
+            finish_request(request, slice_reply(slices_, *slice), origin);
             return;
         }
-        const auto path = uri.substr(prefix.size());
-        // A command name never holds a raw "/" (the bridge encodes it), so this cannot shadow a command.
-        if (path.substr(0, SliceStore::k_path_prefix.size()) == SliceStore::k_path_prefix) {
-            serve_slice(request, path.substr(SliceStore::k_path_prefix.size()));
+        if (const auto* release = std::get_if<ReleaseRoute>(&route)) {
+            finish_request(request, release_reply(slices_, *release), origin);
             return;
         }
+        if (std::holds_alternative<BadAddress>(route)) {
+            finish_request(request, error_reply(bad_address_text), origin);
+            return;
+        }
+        auto reply = std::make_shared<PendingReply>(request, view, config_, slices_);
         Call call;
-        call.name = command_name(path);
+        call.name = std::get<CommandRoute>(route).name;
         call.window = window;
-        call.respond = [reply](Answer answer) { Reply::complete(reply, std::move(answer)); };
+        call.respond = [reply](Answer answer) { PendingReply::complete(reply, std::move(answer)); };
 
         // The body stream is read off the main thread and released back on it.
         std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), unref_on_main);
@@ -147,31 +132,15 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
             invoke_on_main([this, call = std::move(call)]() mutable { dispatch(std::move(call)); });
         });
     } catch (const std::exception& e) {
-        if (reply) {
-            Reply::complete(reply, ErrorResult{e.what()});
-        } else {
-            fail_request(request, e.what());
-        }
+        fail_request(request, e.what());
     }
-}
-
-// where: "<id>/<index>"
-void IpcScheme::serve_slice(WebKitURISchemeRequest* request, std::string_view where) {
-    const auto slash = where.find('/');
-    GBytesPtr part = slash == std::string_view::npos ? nullptr : slices_.slice(where.substr(0, slash), where.substr(slash + 1));
-    const auto& origin = config_.bridge.app_origin;
-    if (!part) {
-        finish_request(request, ReplyHead{400, "application/json", origin}, nlohmann::json("no such slice").dump());
-        return;
-    }
-    finish_request(request, ReplyHead{200, "application/octet-stream", origin}, std::move(part));
 }
 
 void IpcScheme::dispatch(Call call) {
     OVELO_ASSERT_MAIN_THREAD();
     Responder respond = call.respond;  // stays valid whatever the handler does with the call
     try {
-        if (!dispatch_(call, shell_)) respond(ErrorResult{command_not_found(call.name)});
+        dispatch_(call, shell_);
     } catch (const std::exception& e) {
         respond(ErrorResult{e.what()});
     } catch (...) {

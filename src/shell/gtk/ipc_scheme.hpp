@@ -1,18 +1,14 @@
-// The "ipc" scheme: command calls from the page arrive as POST requests and leave as their answers.
+// The "ipc" scheme: command calls from the page arrive as POST requests and leave as their answers. The
+// protocol (who may call, routing, replies, slices) is the host's; this turns WebKit's requests into it.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
-#include <functional>
-
 #include "host/config.hpp"
+#include "host/slice_store.hpp"
 #include "shell/gtk/gtk_shell.hpp"
-#include "shell/gtk/slice_store.hpp"
 
 namespace ovelo::gtk {
-
-// Hands a call to the host; false when no command has its name (the call is then left untouched).
-using Dispatcher = std::function<bool(Call&, Shell&)>;
 
 class IpcScheme {
 public:
@@ -21,12 +17,11 @@ public:
     // Registered as the scheme handler; main thread.
     void handle(WebKitURISchemeRequest* request);
 
-    // The page that asked for the kept slices is gone (it navigated or its view closed).
-    void forget_slices() { slices_.clear(); }
+    // A new page load began, or the page's view closed: what the old page was sent is dropped.
+    void begin_page_load() { slices_.begin_page_load(); }
 
 private:
     void dispatch(Call call);
-    void serve_slice(WebKitURISchemeRequest* request, std::string_view where);
 
     GtkShell& shell_;
     Dispatcher dispatch_;

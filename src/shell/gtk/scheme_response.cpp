@@ -9,51 +9,49 @@
 namespace ovelo::gtk {
 namespace {
 
-const char* reason_phrase(guint status) {
-    switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        default: return "Error";
-    }
+// Each body kind becomes GBytes that own (or share) its memory; nothing is copied.
+template <typename Owner>
+GBytesPtr bytes_owning(Owner owner, const void* data, std::size_t size) {
+    auto* kept = new Owner(std::move(owner));
+    return GBytesPtr(g_bytes_new_with_free_func(data, size, [](gpointer p) { delete static_cast<Owner*>(p); }, kept));
 }
+
+GBytesPtr bytes_of(std::string text) {
+    auto owned = std::make_unique<std::string>(std::move(text));
+    const auto* data = owned->data();
+    const auto size = owned->size();
+    return bytes_owning(std::move(owned), data, size);
+}
+
+GBytesPtr bytes_of(ByteBuffer buffer) {
+    const auto* data = buffer.data.get();
+    const auto size = buffer.size;
+    return bytes_owning(std::move(buffer.data), data, size);
+}
+
+GBytesPtr bytes_of(BytesView view) { return bytes_owning(view.owner, view.data, view.size); }
 
 }  // namespace
 
-void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, GBytesPtr bytes) {
+void finish_request(WebKitURISchemeRequest* request, Reply reply, std::string_view allow_origin) {
     OVELO_ASSERT_MAIN_THREAD();
+    GBytesPtr bytes = std::visit([](auto&& body) { return bytes_of(std::move(body)); }, std::move(reply.body));
     const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), head.status, reason_phrase(head.status));
-    const std::string content_type(head.content_type);
+    const std::string reason(reason_phrase(reply.status));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), reason.c_str());
+    const std::string content_type(reply.content_type);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
-    if (!head.allow_origin.empty()) {
+    if (!allow_origin.empty()) {
         // Headers set here replace WebKit's own, so the content type goes in as well.
         SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-        const std::string origin(head.allow_origin);
+        const std::string origin(allow_origin);
         soup_message_headers_append(headers, "Content-Type", content_type.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
         webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     }
     webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
-
-GBytesPtr bytes_of(ByteBuffer buffer) {
-    std::uint8_t* data = buffer.data.release();
-    return GBytesPtr(g_bytes_new_with_free_func(
-        data, buffer.size, [](gpointer p) { delete[] static_cast<std::uint8_t*>(p); }, data));
-}
-
-void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, ByteBuffer body) {
-    finish_request(request, head, bytes_of(std::move(body)));
-}
-
-void finish_request(WebKitURISchemeRequest* request, const ReplyHead& head, std::string body) {
-    auto* owned = new std::string(std::move(body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(
-        owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned));
-    finish_request(request, head, std::move(bytes));
 }
 
 void fail_request(WebKitURISchemeRequest* request, const char* reason) {

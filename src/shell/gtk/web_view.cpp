@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bridge_js.hpp"
+#include "host/bridge_script.hpp"
+#include "host/navigation.hpp"
 #include "host/restart_budget.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/glib_ptr.hpp"
@@ -15,27 +16,16 @@
 namespace ovelo::gtk {
 namespace {
 
-// Our own pages, and the empty documents of frames (which carry nothing from elsewhere). The policy
-// signal does not say which frame navigates, so this holds for every frame.
-bool may_load(std::string_view uri, const std::string& origin) {
-    return origin_of(uri) == origin || uri == "about:blank" || uri == "about:srcdoc";
-}
-
-// Only ordinary web and mail links leave the program; anything else (file:, data:, custom schemes) is dropped.
-bool may_open_outside(std::string_view uri) {
-    const auto scheme = uri.substr(0, uri.find(':'));
-    GCharPtr lower{g_ascii_strdown(std::string(scheme).c_str(), -1)};
-    const std::string_view s = lower.get();
-    return s == "http" || s == "https" || s == "mailto";
-}
-
 void open_in_default_browser(WebKitWebView* view, const char* uri) {
-    if (!uri || !may_open_outside(uri)) return;
     GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
     GError* raw_error = nullptr;
     gtk_show_uri_on_window(GTK_IS_WINDOW(top) ? GTK_WINDOW(top) : nullptr, uri, GDK_CURRENT_TIME, &raw_error);
     GErrorPtr error(raw_error);
     if (error) g_warning("cannot open %s: %s", uri, error->message);
+}
+
+void open_outside_if_allowed(WebKitWebView* view, const char* uri) {
+    if (uri && decide_new_window(uri) == Navigation::OpenOutside) open_in_default_browser(view, uri);
 }
 
 const char* request_uri(WebKitNavigationAction* action) {
@@ -51,17 +41,19 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
             auto* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             const char* uri = request_uri(action);
-            if (uri && may_load(uri, config->bridge.app_origin)) return FALSE;  // the default: load it
-            if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED) {
-                open_in_default_browser(view, uri);
-            }
+            const bool link =
+                webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+            const Navigation verdict =
+                uri ? decide_navigation(uri, config->bridge.app_origin, link) : Navigation::Drop;
+            if (verdict == Navigation::Load) return FALSE;  // the default: load it
+            if (verdict == Navigation::OpenOutside) open_in_default_browser(view, uri);
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             auto* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-            open_in_default_browser(view, request_uri(action));
+            open_outside_if_allowed(view, request_uri(action));
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
@@ -76,6 +68,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 // The address the window shows, and how often it may be loaded again after its web process ended.
 struct Home {
     std::string uri;
+    std::string origin;
     RestartBudget restarts{3, std::chrono::minutes(1)};
 };
 
@@ -85,7 +78,7 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_COMMITTED) return;
     const auto* home = static_cast<const Home*>(data);
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri && origin_of(uri) == origin_of(home->uri)) return;
+    if (uri && !main_frame_must_go_home(uri, home->origin)) return;
     g_warning("the main frame left the app page for %s; loading it again", uri ? uri : "(nothing)");
     webkit_web_view_load_uri(view, home->uri.c_str());
 }
@@ -107,7 +100,7 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 // Only reached if a new-window request got past the policy above: never opens a second view.
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer /*data*/) {
     try {
-        open_in_default_browser(view, request_uri(action));
+        open_outside_if_allowed(view, request_uri(action));
     } catch (const std::exception& e) {
         g_critical("cannot open a new-window request: %s", e.what());
     }
@@ -120,8 +113,9 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
     OVELO_ASSERT_MAIN_THREAD();
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     if (config.bridge.host_bridge) {
+        const std::string bridge = bridge_script(config.bridge);
         WebKitUserScript* script =
-            webkit_user_script_new(k_bridge_js, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(content.get(), script);
         webkit_user_script_unref(script);
@@ -136,7 +130,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
                                               "is-controlled-by-automation", automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
-    auto* home = new Home{page_uri(config.bridge, window)};
+    auto* home = new Home{page_uri(config.bridge, window), config.bridge.app_origin};
     g_object_set_data_full(G_OBJECT(view), "ovelo-home", home, +[](gpointer p) { delete static_cast<Home*>(p); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), home);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), home);

@@ -1,0 +1,75 @@
+#include "host/ipc.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "host/uri.hpp"
+
+namespace ovelo {
+namespace {
+
+constexpr std::string_view k_json = "application/json";
+constexpr std::string_view k_bytes = "application/octet-stream";
+constexpr std::string_view k_release = "release";
+
+std::string json_text(std::string_view text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+bool caller_allowed(const PermissionGrant& grant, const Caller& caller) {
+    if (!caller.window_label || !caller.origin || !caller.page) return false;
+    return grant_allows(grant, *caller.window_label, *caller.origin) &&
+           grant_allows(grant, *caller.window_label, origin_of(*caller.page));
+}
+
+Route route_request(const BridgeConfig& bridge, std::string_view uri) {
+    if (!uri.starts_with(bridge.command_base)) return BadAddress{};
+    std::string_view path = uri.substr(bridge.command_base.size());
+    path = path.substr(0, path.find_first_of("?#"));
+    // A command name never holds a raw "/" (the bridge encodes it), so this cannot shadow a command.
+    if (path.starts_with(bridge.slice_path)) {
+        path.remove_prefix(bridge.slice_path.size());
+        const auto slash = path.find('/');
+        if (slash == std::string_view::npos) return BadAddress{};
+        const std::string_view id = path.substr(0, slash);
+        const std::string_view rest = path.substr(slash + 1);
+        if (rest == k_release) return ReleaseRoute{id};
+        return SliceRoute{id, rest};
+    }
+    return CommandRoute{percent_decode(path)};
+}
+
+std::string_view reason_phrase(int status) {
+    switch (status) {
+        case 200: return "OK";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
+        default: return "Error";
+    }
+}
+
+Reply error_reply(std::string_view text) { return Reply{400, k_json, json_text(text)}; }
+
+Reply answer_reply(const BridgeConfig& bridge, Answer answer, SliceStore& slices, std::uint64_t load) {
+    if (auto* json = std::get_if<JsonResult>(&answer)) return Reply{200, k_json, std::move(json->text)};
+    if (auto* error = std::get_if<ErrorResult>(&answer)) return error_reply(error->text);
+    ByteBuffer& bytes = std::get<ByteBuffer>(answer);
+    if (bytes.size <= SliceStore::k_slice_bytes) return Reply{200, k_bytes, std::move(bytes)};
+    auto descriptor = slices.keep(std::move(bytes), load);
+    if (!descriptor) return error_reply(page_gone_text);
+    return Reply{200, bridge.slices_type, std::move(*descriptor)};
+}
+
+Reply slice_reply(SliceStore& slices, const SliceRoute& route) {
+    auto part = slices.slice(route.id, route.index);
+    if (!part) return error_reply(no_such_slice_text);
+    return Reply{200, k_bytes, std::move(*part)};
+}
+
+Reply release_reply(SliceStore& slices, const ReleaseRoute& route) {
+    if (!slices.release(route.id)) return error_reply(no_such_slice_text);
+    return Reply{200, k_json, std::string("null")};
+}
+
+}  // namespace ovelo

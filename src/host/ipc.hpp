@@ -1,0 +1,74 @@
+// The command bridge's protocol, the same for every window shell: which requests may call the host, how a
+// request to the command address is sorted, and the reply every answer becomes (status, type, body).
+// A shell only turns its web view's requests into these calls and these replies into its responses.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "host/config.hpp"
+#include "host/shell.hpp"
+#include "host/slice_store.hpp"
+
+namespace ovelo {
+
+inline constexpr std::string_view refused_caller_text = "this page may not call the host's commands";
+inline constexpr std::string_view bad_address_text = "not a command address";
+inline constexpr std::string_view no_such_slice_text = "no such slice";
+inline constexpr std::string_view page_gone_text = "the page that asked is gone";
+
+// What the shell knows of a request's sender. Absent values (no window of ours, no Origin header, no page
+// address) never pass.
+struct Caller {
+    std::optional<std::string_view> window_label;
+    std::optional<std::string_view> origin;  // the request's Origin header
+    std::optional<std::string_view> page;    // the address of the page loaded in the caller's web view
+};
+
+// True when both the Origin header and the page's own address are of an origin the grant names, in a
+// window the grant names.
+bool caller_allowed(const PermissionGrant& grant, const Caller& caller);
+
+// A request to the command address is a call, a slice of a large answer, the page giving a slice buffer
+// back, or an address the bridge never makes.
+struct CommandRoute {
+    std::string name;  // percent-decoded, bytes kept as they decode
+};
+struct SliceRoute {
+    std::string_view id;
+    std::string_view index;
+};
+struct ReleaseRoute {
+    std::string_view id;
+};
+struct BadAddress {};
+using Route = std::variant<CommandRoute, SliceRoute, ReleaseRoute, BadAddress>;
+
+Route route_request(const BridgeConfig& bridge, std::string_view uri);
+
+// The response a shell sends back, whole.
+struct Reply {
+    int status = 200;
+    std::string_view content_type;
+    std::variant<std::string, ByteBuffer, BytesView> body;
+};
+
+// The reason phrase that goes with a reply's status.
+std::string_view reason_phrase(int status);
+
+// A failure travels as a non-200 reply whose body is the text as a JSON string. Text that is not valid
+// UTF-8 still makes valid JSON (each bad sequence becomes U+FFFD), so every call settles.
+Reply error_reply(std::string_view text);
+
+// The reply to a command's answer. Byte answers larger than one slice are kept in slices for page load
+// `load`, and the reply announces them; when that load has already ended, the bytes are dropped.
+Reply answer_reply(const BridgeConfig& bridge, Answer answer, SliceStore& slices, std::uint64_t load);
+
+// The reply to a slice or release request.
+Reply slice_reply(SliceStore& slices, const SliceRoute& route);
+Reply release_reply(SliceStore& slices, const ReleaseRoute& route);
+
+}  // namespace ovelo

@@ -1,0 +1,207 @@
+#include "host/ipc.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "host/bridge_script.hpp"
+
+namespace ovelo {
+namespace {
+
+const Config& config() {
+    static const Config built = build_config();
+    return built;
+}
+
+std::string body_text(const Reply& reply) {
+    if (const auto* text = std::get_if<std::string>(&reply.body)) return *text;
+    if (const auto* bytes = std::get_if<ByteBuffer>(&reply.body))
+        return {reinterpret_cast<const char*>(bytes->data.get()), bytes->size};
+    const auto& view = std::get<BytesView>(reply.body);
+    return {reinterpret_cast<const char*>(view.data), view.size};
+}
+
+ByteBuffer buffer_of(std::size_t size, std::uint8_t seed = 0) {
+    ByteBuffer buffer{std::make_unique<std::uint8_t[]>(size), size};
+    for (std::size_t i = 0; i < size; ++i) buffer.data[i] = static_cast<std::uint8_t>(seed + i * 7);
+    return buffer;
+}
+
+struct CallerCase {
+    const char* what;
+    Caller caller;
+    bool allowed;
+};
+
+TEST(CallerAllowed, OnlyTheAppPageInTheMainWindow) {
+    const std::string app = config().bridge.app_origin;
+    const std::string page = app + "/index.html";
+    const std::string page_with_query = page + "?x#y";
+    const std::string look_alike = app + ".evil.com";
+    const CallerCase cases[] = {
+        {"the app page", {"main", app, page}, true},
+        {"the app page with a query", {"main", app, page_with_query}, true},
+        {"no window of ours", {std::nullopt, app, page}, false},
+        {"another window", {"second", app, page}, false},
+        {"no Origin header", {"main", std::nullopt, page}, false},
+        {"an opaque origin (sandboxed frame)", {"main", "null", page}, false},
+        {"a frame of another origin", {"main", "https://morvix.com", page}, false},
+        {"a page that left the origin", {"main", app, "https://morvix.com/"}, false},
+        {"a data: page", {"main", app, "data:text/html,x"}, false},
+        {"no page address", {"main", app, std::nullopt}, false},
+        {"an origin with a path", {"main", page, page}, false},
+        {"a look-alike host", {"main", look_alike, page}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(caller_allowed(config().grant, c.caller), c.allowed) << c.what;
+}
+
+std::string describe(const Route& route) {
+    if (const auto* command = std::get_if<CommandRoute>(&route)) return "command " + command->name;
+    if (const auto* slice = std::get_if<SliceRoute>(&route))
+        return "slice " + std::string(slice->id) + " " + std::string(slice->index);
+    if (const auto* release = std::get_if<ReleaseRoute>(&route)) return "release " + std::string(release->id);
+    return "bad";
+}
+
+TEST(RouteRequest, SortsCommandsSlicesAndStrangers) {
+    const std::string base = config().bridge.command_base;  // "ipc://localhost/" here
+    const std::pair<std::string, std::string> cases[] = {
+        {base + "read_pdf", "command read_pdf"},
+        {base + "read_pdf?x=1#y", "command read_pdf"},
+        {base + "Read_PDF%20", "command Read_PDF "},
+        {base + "a%2Fb", "command a/b"},
+        {base + "slice%2F1%2F0", "command slice/1/0"},
+        {base + "%FF", "command \xFF"},
+        {base, "command "},
+        {base + "slice/3/0", "slice 3 0"},
+        {base + "slice/3/12?t=1", "slice 3 12"},
+        {base + "slice/3/release", "release 3"},
+        {base + "slice/3", "bad"},
+        {base + "slice/", "bad"},
+        {"https://morvix.com/read_pdf", "bad"},
+        {base.substr(0, base.size() - 1), "bad"},
+        {"", "bad"},
+    };
+    for (const auto& [uri, expected] : cases) EXPECT_EQ(describe(route_request(config().bridge, uri)), expected) << uri;
+}
+
+TEST(AnswerReply, EachAnswerKindHasItsStatusTypeAndBody) {
+    SliceStore slices;
+    const auto load = slices.page_load();
+    const auto& bridge = config().bridge;
+
+    const Reply json = answer_reply(bridge, JsonResult{"[\"a.pdf\"]"}, slices, load);
+    EXPECT_EQ(json.status, 200);
+    EXPECT_EQ(json.content_type, "application/json");
+    EXPECT_EQ(body_text(json), "[\"a.pdf\"]");
+
+    const Reply failed = answer_reply(bridge, ErrorResult{"Not a PDF file"}, slices, load);
+    EXPECT_EQ(failed.status, 400);
+    EXPECT_EQ(failed.content_type, "application/json");
+    EXPECT_EQ(body_text(failed), "\"Not a PDF file\"");
+
+    const Reply bytes = answer_reply(bridge, buffer_of(SliceStore::k_slice_bytes), slices, load);
+    EXPECT_EQ(bytes.status, 200);
+    EXPECT_EQ(bytes.content_type, "application/octet-stream");
+    EXPECT_EQ(body_text(bytes).size(), SliceStore::k_slice_bytes);
+    EXPECT_EQ(slices.kept_count(), 0u);
+
+    const Reply sliced = answer_reply(bridge, buffer_of(SliceStore::k_slice_bytes + 1), slices, load);
+    EXPECT_EQ(sliced.status, 200);
+    EXPECT_EQ(sliced.content_type, bridge.slices_type);
+    const auto descriptor = nlohmann::json::parse(body_text(sliced));
+    EXPECT_EQ(descriptor["size"], SliceStore::k_slice_bytes + 1);
+    EXPECT_EQ(descriptor["slice"], SliceStore::k_slice_bytes);
+    EXPECT_TRUE(descriptor["id"].is_string());
+    EXPECT_EQ(slices.kept_count(), 1u);
+}
+
+TEST(ErrorReply, EveryTextBecomesValidJson) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Command \xFF not found", "\"Command \xEF\xBF\xBD not found\""},
+        {"caf\xC3\xA9 \"q\"\n", "\"caf\xC3\xA9 \\\"q\\\"\\n\""},
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"\xC3", "\"\xEF\xBF\xBD\""},
+        {"", "\"\""},
+    };
+    for (const auto& [text, json] : cases) {
+        const Reply reply = error_reply(text);
+        EXPECT_EQ(reply.status, 400);
+        EXPECT_EQ(body_text(reply), json);
+        EXPECT_TRUE(nlohmann::json::accept(body_text(reply))) << body_text(reply);
+    }
+}
+
+TEST(SliceStore, ServesEachSliceAndForgetsTheBufferWhenAllWereServed) {
+    SliceStore slices;
+    const std::size_t size = 2 * SliceStore::k_slice_bytes + 5;
+    const auto descriptor = slices.keep(buffer_of(size, 3), slices.page_load());
+    ASSERT_TRUE(descriptor);
+    const std::string id = nlohmann::json::parse(*descriptor)["id"];
+    const ByteBuffer expected = buffer_of(size, 3);
+
+    auto last = slices.slice(id, "2");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->size, 5u);
+    EXPECT_EQ(std::memcmp(last->data, expected.data.get() + 2 * SliceStore::k_slice_bytes, 5), 0);
+    for (const char* bad : {"3", "-1", "", "1x", "01a", "99999999999999999999999"})
+        EXPECT_FALSE(slices.slice(id, bad)) << bad;
+    EXPECT_FALSE(slices.slice("nope", "0"));
+    auto again = slices.slice(id, "2");  // served twice (a retried fetch): still there until all were served
+    ASSERT_TRUE(again);
+    ASSERT_TRUE(slices.slice(id, "0"));
+    EXPECT_EQ(slices.kept_count(), 1u);
+    auto middle = slices.slice(id, "1");
+    ASSERT_TRUE(middle);
+    EXPECT_EQ(slices.kept_count(), 0u);
+    // The view keeps its memory alive after the store let go.
+    EXPECT_EQ(middle->size, SliceStore::k_slice_bytes);
+    EXPECT_EQ(std::memcmp(middle->data, expected.data.get() + SliceStore::k_slice_bytes, middle->size), 0);
+    EXPECT_FALSE(slices.slice(id, "0"));
+}
+
+TEST(SliceStore, BuffersBelongToTheirPageLoad) {
+    SliceStore slices;
+    const auto old_load = slices.page_load();
+    ASSERT_TRUE(slices.keep(buffer_of(SliceStore::k_slice_bytes + 1), old_load));
+    const auto new_load = slices.begin_page_load();
+    EXPECT_NE(new_load, old_load);
+    EXPECT_EQ(slices.kept_count(), 0u);
+    // An answer that arrives for the old page is not kept.
+    EXPECT_FALSE(slices.keep(buffer_of(SliceStore::k_slice_bytes + 1), old_load));
+    const Reply late = answer_reply(config().bridge, buffer_of(SliceStore::k_slice_bytes + 1), slices, old_load);
+    EXPECT_EQ(late.status, 400);
+    EXPECT_EQ(body_text(late), "\"the page that asked is gone\"");
+    EXPECT_EQ(slices.kept_count(), 0u);
+}
+
+TEST(SliceStore, ThePageCanGiveABufferBack) {
+    SliceStore slices;
+    const auto descriptor = slices.keep(buffer_of(SliceStore::k_slice_bytes + 1), slices.page_load());
+    const std::string id = nlohmann::json::parse(*descriptor)["id"];
+    const Reply released = release_reply(slices, ReleaseRoute{id});
+    EXPECT_EQ(released.status, 200);
+    EXPECT_EQ(slices.kept_count(), 0u);
+    EXPECT_EQ(body_text(release_reply(slices, ReleaseRoute{id})), "\"no such slice\"");
+    EXPECT_EQ(body_text(slice_reply(slices, SliceRoute{id, "0"})), "\"no such slice\"");
+}
+
+TEST(BridgeScript, TheAddressesComeFromTheConfigurationOnly) {
+    const auto& bridge = config().bridge;
+    const std::string script = bridge_script(bridge);
+    const nlohmann::json addresses{
+        {"base", bridge.command_base}, {"slicePath", bridge.slice_path}, {"slicesType", bridge.slices_type}};
+    EXPECT_TRUE(script.ends_with(")(" + addresses.dump() + ");\n")) << script.substr(script.size() - 200);
+    // Written once: the script's own text names none of them.
+    for (const std::string& value : {bridge.command_base, bridge.slices_type, std::string("ipc://")}) {
+        EXPECT_EQ(script.find(value), script.rfind(value)) << value;
+    }
+    BridgeConfig other = bridge;
+    other.command_base = "http://ipc.localhost/";
+    EXPECT_NE(bridge_script(other).find("\"base\":\"http://ipc.localhost/\""), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ovelo
