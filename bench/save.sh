@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Prints how long a save of 10, 100 and 400 MB takes per stage (JSON arguments, base64 decode, write),
-# beside `cp` of the same file on the same disk (both flushed to disk). Usage: bench/save.sh [BUILD_DIR] [MB ...]
+# beside `cp` of the same file on the same disk (both flushed to disk). Usage: bench/save.sh [MB ...]
+# Builds in build-bench/ (preset "bench", which turns the benchmark programs on).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-shift || true
+build="$root/build-bench"
 sizes=("$@")
 [ "${#sizes[@]}" -gt 0 ] || sizes=(10 100 400)
 
-cmake --build "$build" --target bench_save >/dev/null
+"$root/scripts/build" bench --target bench_save >/dev/null
 work="$(mktemp -d "${TMPDIR:-/tmp}/ovelo-bench-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Prints start-up times of Ovelo beside a bare WebKitGTK program showing the same page.
-# Usage: bench/startup.sh [BUILD_DIR] [RUNS]
+# Usage: bench/startup.sh [RUNS]
+# Builds in build-bench/ (preset "bench", which turns the benchmark programs on).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
-runs="${2:-7}"
-cmake --build "$build" --target ovelo bench_bare_webview >/dev/null
-args=("$build/ovelo" "$build/bench/bench_bare_webview" "$root/www" "$runs")
+build="$root/build-bench"
+runs="${1:-7}"
+"$root/scripts/build" bench --target ovelo bench_bare_webview ovelo_www >/dev/null
+# The bare program serves the same staged page files that are embedded in ovelo.
+args=("$build/ovelo" "$build/bench/bench_bare_webview" "$build/www" "$runs")
 if [ -n "${DISPLAY:-}" ]; then
   node "$root/bench/startup.mjs" "${args[@]}"
 else

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 
+#include "identity.hpp"  // generated from identity.hpp.in
+
 namespace ovelo {
 
 Config build_config() {
     Config config;
     config.identity = Identity{
-        .product_name = "Ovelo",
-        .version = "1.0.0",
-        .identifier = "com.morvix.ovelo",
-        .description = "Ovelo, a simple offline PDF viewer from Morvix",
-        .authors = "Morvix",
-        .package_name = "ovelo",
+        .product_name = identity::product_name,
+        .version = identity::version,
+        .identifier = identity::identifier,
+        .description = identity::description,
+        .authors = identity::authors,
+        .package_name = identity::package_name,
     };
 
     WindowConfig main_window;

@@ -1,13 +1,14 @@
-// Compiles the Windows resource script with the MinGW resource compiler and reads the .res back:
+// Compiles the generated Windows resource script with the MinGW resource compiler and reads the .res back:
 // icon group 32512 made of icon.ico's six PNG images, the version information and the manifest.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { pngInfo, repoRoot, RGBA, run, tempDir, version } from './support.mjs';
+import { buildDir, pngInfo, repoRoot, RGBA, run, tempDir, version } from './support.mjs';
 
 const RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16, RT_MANIFEST = 24;
-const rcFile = process.env.OVELO_WINDOWS_RC || join(repoRoot, 'packaging', 'windows', 'ovelo.rc');
+// The build generates the script from packaging/windows/ovelo.rc.in.
+const rcFile = process.env.OVELO_WINDOWS_RC || join(buildDir, 'packaging', 'ovelo.rc');
 const icoFile = join(repoRoot, 'icons', 'icon.ico');
 const manifestFile = join(repoRoot, 'packaging', 'windows', 'ovelo.manifest');
 const align4 = (n) => (n + 3) & ~3;

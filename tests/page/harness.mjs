@@ -1,5 +1,6 @@
-// Shared page-test harness: Debian's chromium through playwright-core, the www/ files served from memory
-// at http://ovelo.test/ (no server, nothing written), and an optional fake host bridge per page.
+// Shared page-test harness: Debian's chromium through playwright-core, the page files the build staged
+// (OVELO_WWW_DIR, by default build/www) served from memory at http://ovelo.test/ (no server, nothing
+// written), and an optional fake host bridge per page.
 // openPage also returns `requests`: every address the page asked for, in order.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
@@ -8,7 +9,7 @@ import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const wwwDir = join(root, 'www');
+export const wwwDir = resolve(process.env.OVELO_WWW_DIR || join(root, 'build', 'www'));
 export const origin = 'http://ovelo.test';
 
 const mimeTypes = {
@@ -32,7 +33,18 @@ function chromiumPath() {
   }
 }
 
+// The staged copy is only as new as the last build; testing an older page than www/index.html would pass
+// or fail for the wrong page.
+function checkStaged() {
+  const staged = join(wwwDir, 'index.html');
+  if (!existsSync(staged) || !readFileSync(staged).equals(readFileSync(join(root, 'www', 'index.html')))) {
+    throw new Error(`${staged} is missing or older than www/index.html: ` +
+      `cmake --build ${dirname(wwwDir)} --target ovelo_www`);
+  }
+}
+
 export async function launch() {
+  checkStaged();
   return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
