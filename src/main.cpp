@@ -1,8 +1,5 @@
 // Start-up: the PDF paths named on the command line, the configuration, the window shell, the loop.
-#include <pthread.h>
-
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -12,6 +9,7 @@
 #include "host/commands.hpp"
 #include "host/config.hpp"
 #include "host/pending.hpp"
+#include "host/stack_thread.hpp"
 
 namespace {
 
@@ -24,32 +22,15 @@ struct ConfigJob {
     std::string failure;
 };
 
-void* build_config_job(void* data) {
-    auto* job = static_cast<ConfigJob*>(data);
+// Builds the configuration, keeping a failure's description for the notice.
+void build_config_job(ConfigJob& job) {
     try {
-        job->config = ovelo::build_config();
+        job.config = ovelo::build_config();
     } catch (const std::exception& e) {
-        job->failure = e.what();
+        job.failure = e.what();
     } catch (...) {
-        job->failure = "unknown error";
+        job.failure = "unknown error";
     }
-    return nullptr;
-}
-
-// Builds the configuration on its own thread and waits for it; false (with the reason printed) when the
-// thread cannot be created.
-bool run_config_thread(ConfigJob& job) {
-    pthread_attr_t attr;
-    int rc = pthread_attr_init(&attr);
-    if (rc == 0) {
-        rc = pthread_attr_setstacksize(&attr, k_config_stack_bytes);
-        pthread_t thread{};
-        if (rc == 0) rc = pthread_create(&thread, &attr, build_config_job, &job);
-        pthread_attr_destroy(&attr);
-        if (rc == 0) pthread_join(thread, nullptr);
-    }
-    if (rc != 0) std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(rc));
-    return rc == 0;
 }
 
 }  // namespace
@@ -59,7 +40,10 @@ int main(int argc, char** argv) {
     auto commands = std::make_shared<ovelo::Commands>(pending);
 
     ConfigJob job;
-    if (!run_config_thread(job)) return 1;
+    if (const auto failure = ovelo::run_on_stack_thread(k_config_stack_bytes, [&job] { build_config_job(job); })) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", failure->c_str());
+        return 1;
+    }
     if (!job.config) {
         std::fprintf(stderr, "the generated application configuration failed during its creation: %s\n",
                      job.failure.c_str());

@@ -10,14 +10,15 @@ namespace ovelo {
 inline constexpr std::string_view out_of_memory_text = "out of memory";
 inline constexpr std::string_view short_write_text = "failed to write whole buffer";
 
-// The system's message for error_number in the C locale, then " (os error N)".
-std::string io_error_text(int error_number);
+// The system's message for an operating-system error code (errno on POSIX, GetLastError's code on Windows),
+// without trailing white space, then " (os error N)".
+std::string io_error_text(int code);
 
 // A file operation's failure, carrying its finished text.
 class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    static IoError from_errno(int error_number) { return IoError(io_error_text(error_number)); }
+    static IoError from_os_error(int code) { return IoError(io_error_text(code)); }
 };
 
 }  // namespace ovelo

@@ -1,47 +1,63 @@
-// Helpers for the host's unit tests: a scratch folder, small file helpers, a recording fake shell, and a way
-// to run a check as an unprivileged user.
+// Helpers for the host's unit tests: a scratch folder, small file helpers and a recording fake shell. Paths
+// are UTF-8 text on every platform, as the host's own are.
 #pragma once
 
-#include <grp.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/shell.hpp"
 
+#ifndef _WIN32
+#include "child_process_posix.hpp"
+#endif
+
 namespace ovelo::test {
+
+// A UTF-8 path as the standard library's path type, so non-ASCII names work on Windows too.
+inline std::filesystem::path fs_path(std::string_view utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+inline std::string utf8_text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
 
 // A scratch folder others (the unprivileged user) may enter, removed with everything in it.
 class TempDir {
 public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ovelo-host-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-        ::chmod(path_.c_str(), 0755);
+        const std::filesystem::path base = std::filesystem::temp_directory_path();
+        std::random_device random;
+        std::filesystem::path candidate;
+        do {
+            candidate = base / ("ovelo-host-" + std::to_string(random()));
+        } while (!std::filesystem::create_directory(candidate));
+        std::filesystem::permissions(candidate, std::filesystem::perms(0755));
+        path_ = utf8_text(candidate);
     }
     ~TempDir() {
         std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
+        std::filesystem::remove_all(fs_path(path_), ignored);
     }
     std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
     const std::string& path() const { return path_; }
 
     std::set<std::string> entries() const {
         std::set<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_)) names.insert(entry.path().filename());
+        for (const auto& entry : std::filesystem::directory_iterator(fs_path(path_)))
+            names.insert(utf8_text(entry.path().filename()));
         return names;
     }
 
@@ -50,11 +66,11 @@ private:
 };
 
 inline void write_file(const std::string& path, std::string_view content) {
-    std::ofstream(path, std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::ofstream(fs_path(path), std::ios::binary).write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 inline std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(fs_path(path), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -120,38 +136,5 @@ struct RecordedCall {
         return answers->empty() ? "(no answer)" : describe(answers->front());
     }
 };
-
-// Runs body in a child process (so limits and identity changes stay there) and returns what it returned;
-// empty when the child could not be set up (then the caller skips). With drop_privileges, root becomes the
-// user and group 65534 first.
-inline std::optional<std::string> run_in_child(const std::function<std::string()>& body, bool drop_privileges) {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0) return std::nullopt;
-    const pid_t child = ::fork();
-    if (child < 0) return std::nullopt;
-    if (child == 0) {
-        ::close(pipe_fds[0]);
-        if (drop_privileges && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            ::_exit(3);
-        const std::string result = body();
-        if (::write(pipe_fds[1], result.data(), result.size()) != static_cast<ssize_t>(result.size())) ::_exit(4);
-        ::_exit(0);
-    }
-    ::close(pipe_fds[1]);
-    std::string result;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
-        result.append(chunk, static_cast<std::size_t>(n));
-    ::close(pipe_fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return result;
-}
-
-inline std::optional<std::string> run_unprivileged(const std::function<std::string()>& body) {
-    return run_in_child(body, true);
-}
 
 }  // namespace ovelo::test

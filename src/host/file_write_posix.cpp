@@ -1,5 +1,3 @@
-#include "host/file_write.hpp"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +6,11 @@
 #include <climits>
 #include <cstdlib>
 #include <optional>
-#include <random>
 
+#include "host/file_write.hpp"
 #include "host/io_error.hpp"
-#include "host/pdf_path.hpp"
-#include "host/unique_fd.hpp"
+#include "host/save_target.hpp"
+#include "host/unique_fd_posix.hpp"
 
 namespace ovelo {
 namespace {
@@ -35,11 +33,8 @@ std::string destination(const std::string& path) {
 class TemporaryFile {
 public:
     explicit TemporaryFile(const std::string& folder) {
-        static constexpr char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-        std::random_device random;
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            std::string candidate = folder + ".ovelo-save-";
-            for (int i = 0; i < 10; ++i) candidate += digits[random() % (sizeof digits - 1)];
+        for (int attempt = 0; attempt < temporary_name_attempts; ++attempt) {
+            std::string candidate = temporary_path(folder);
             // 0666 so the kernel applies the umask (and any default ACL) as for any new file.
             UniqueFd fd(::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
             if (fd) {
@@ -47,9 +42,9 @@ public:
                 fd_ = std::move(fd);
                 return;
             }
-            if (errno != EEXIST) throw IoError::from_errno(errno);
+            if (errno != EEXIST) throw IoError::from_os_error(errno);
         }
-        throw IoError::from_errno(EEXIST);
+        throw IoError::from_os_error(EEXIST);
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
@@ -67,7 +62,7 @@ public:
             const ssize_t n = ::write(fd_.get(), next, left);
             if (n < 0) {
                 if (errno == EINTR) continue;
-                throw IoError::from_errno(errno);
+                throw IoError::from_os_error(errno);
             }
             if (n == 0) throw IoError(std::string(short_write_text));
             next += n;
@@ -77,9 +72,9 @@ public:
 
     // Flushes, closes and renames over target; afterwards there is nothing left to remove.
     void commit(const std::string& target) {
-        if (::fsync(fd_.get()) != 0) throw IoError::from_errno(errno);
-        if (!fd_.close()) throw IoError::from_errno(errno);
-        if (::rename(path_.c_str(), target.c_str()) != 0) throw IoError::from_errno(errno);
+        if (::fsync(fd_.get()) != 0) throw IoError::from_os_error(errno);
+        if (!fd_.close()) throw IoError::from_os_error(errno);
+        if (::rename(path_.c_str(), target.c_str()) != 0) throw IoError::from_os_error(errno);
         path_.clear();
     }
 
@@ -96,26 +91,22 @@ bool path_exists(const std::string& path) {
 }
 
 void replace_file(const std::string& path, const ByteBuffer& bytes) {
-    const std::string target_path = destination(path);
-    const auto name = file_name(target_path);
-    if (!name) throw IoError::from_errno(EISDIR);
-    const auto name_start = static_cast<std::size_t>(name->data() - target_path.data());
-    const std::string folder = target_path.substr(0, name_start);  // with its trailing "/", or "" for here
-    const std::string target = folder + std::string(*name);
+    const auto target = save_target(destination(path));
+    if (!target) throw IoError::from_os_error(EISDIR);
 
     // Replacing keeps what a plain overwrite would: a folder or a read-only file refuses, the bits stay.
     std::optional<mode_t> kept_mode;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) throw IoError::from_errno(EISDIR);
-        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) throw IoError::from_errno(errno);
+    if (::stat(target->file.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) throw IoError::from_os_error(EISDIR);
+        if (::faccessat(AT_FDCWD, target->file.c_str(), W_OK, AT_EACCESS) != 0) throw IoError::from_os_error(errno);
         kept_mode = st.st_mode & 0777;  // rwx only: never carry set-id bits to a new owner
     }
 
-    TemporaryFile temporary(folder);
+    TemporaryFile temporary(target->folder);
     temporary.write_all(bytes);
-    if (kept_mode && ::fchmod(temporary.fd(), *kept_mode) != 0) throw IoError::from_errno(errno);
-    temporary.commit(target);
+    if (kept_mode && ::fchmod(temporary.fd(), *kept_mode) != 0) throw IoError::from_os_error(errno);
+    temporary.commit(target->file);
 }
 
 }  // namespace ovelo
