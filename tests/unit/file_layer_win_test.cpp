@@ -1,7 +1,8 @@
 // The Windows file layer: whole-file reads, saves through a temporary file, and the I/O error texts, which
 // are the system's own (Wine words them differently from Windows, so most checks ask the system).
-#include <sddl.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,7 @@ TEST(WindowsFileRead, ReadsAPipeToItsEnd) {
         ConnectNamedPipe(server, nullptr);
         DWORD written = 0;
         WriteFile(server, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-        FlushFileBuffers(server);
-        DisconnectNamedPipe(server);
+        FlushFileBuffers(server);  // until the reader has it all, then closing ends the pipe for it
         CloseHandle(server);
     });
     const std::string answer = read(test::utf8_text(name));

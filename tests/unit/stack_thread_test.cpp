@@ -2,19 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
+#include <chrono>
 #include <cstdint>
 #include <thread>
 
 namespace ovelo {
 namespace {
 
-constexpr std::size_t k_used_stack = 6 * 1024 * 1024;
-
-// Touches k_used_stack bytes of stack, one page at a time: a thread whose stack is smaller faults here.
-[[gnu::noinline]] int use_deep_stack() {
-    volatile std::uint8_t area[k_used_stack];
-    for (std::size_t i = 0; i < k_used_stack; i += 4096) area[i] = static_cast<std::uint8_t>(i >> 12);
-    return area[k_used_stack - 4096];
+// The calling thread's stack size as the system reports it.
+std::size_t own_stack_size() {
+#ifdef _WIN32
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    return high - low;
+#else
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+    return size;
+#endif
 }
 
 TEST(StackThread, RunsTheJobOnANewThreadAndWaitsForIt) {
@@ -31,11 +46,14 @@ TEST(StackThread, RunsTheJobOnANewThreadAndWaitsForIt) {
     EXPECT_NE(ran_on, std::this_thread::get_id());
 }
 
-// More than the default stack of a Windows thread (the program's 2 MiB), well within the 8 MiB asked for.
+// Sizes on either side of the systems' defaults (8 MiB on Linux, the program's 2 MiB on Windows).
 TEST(StackThread, TheJobHasTheStackItAskedFor) {
-    int touched = -1;
-    EXPECT_EQ(run_on_stack_thread(8 * 1024 * 1024, [&] { touched = use_deep_stack(); }), std::nullopt);
-    EXPECT_EQ(touched, static_cast<int>((k_used_stack - 4096) >> 12) & 0xFF);
+    for (const std::size_t asked : {std::size_t(3) << 20, std::size_t(12) << 20}) {
+        std::size_t had = 0;
+        EXPECT_EQ(run_on_stack_thread(asked, [&] { had = own_stack_size(); }), std::nullopt);
+        EXPECT_GE(had, asked);
+        EXPECT_LT(had, asked + (std::size_t(1) << 20));
+    }
 }
 
 TEST(StackThread, AStackThatCannotBeHadGivesTheReasonAndRunsNothing) {
