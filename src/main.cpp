@@ -57,5 +57,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "error while building Ovelo: %s\n", outcome.error.c_str());
         return 1;
     }
-    return outcome.app->run();
+    if (const auto failure = outcome.app->run()) {
+        std::fprintf(stderr, "error while building Ovelo: %s\n", failure->c_str());
+        return 1;
+    }
+    commands->wait_for_saves();
+    return 0;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/config.hpp"
@@ -13,9 +14,9 @@ namespace ovelo {
 class App {
 public:
     virtual ~App() = default;
-    // Runs the event loop on the calling thread; the windows open when it starts. Returns the exit status
-    // once the last window has closed.
-    virtual int run() = 0;
+    // Runs the event loop on the calling thread; the windows open when it starts. Returns once the last
+    // window has closed, with nothing, or at once with the reason when the windows could not be opened.
+    virtual std::optional<std::string> run() = 0;
 };
 
 struct BuildOutcome {

@@ -117,12 +117,32 @@ void Commands::dispatch(Call& call, Shell& shell) {
         return;
     }
 
+    // A save counts from here, on the main thread, so that none can slip past wait_for_saves.
+    std::shared_ptr<void> save_counted;
+    if (name == "save_pdf") {
+        {
+            std::lock_guard lock(saves_->mutex);
+            ++saves_->count;
+        }
+        save_counted = std::shared_ptr<void>(nullptr, [saves = saves_](void*) {
+            std::lock_guard lock(saves->mutex);
+            if (--saves->count == 0) saves->idle.notify_all();
+        });
+    }
     auto owned = std::make_shared<Call>(std::move(call));
     try {
-        shell.spawn([owned, &shell, task] { owned->respond(guarded([&] { return task(*owned, shell); })); });
+        shell.spawn([owned, &shell, task, save_counted]() mutable {
+            owned->respond(guarded([&] { return task(*owned, shell); }));
+            save_counted.reset();
+        });
     } catch (...) {
         owned->respond(error_answer(std::current_exception()));
     }
+}
+
+void Commands::wait_for_saves() {
+    std::unique_lock lock(saves_->mutex);
+    saves_->idle.wait(lock, [this] { return saves_->count == 0; });
 }
 
 }  // namespace ovelo

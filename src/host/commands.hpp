@@ -1,7 +1,10 @@
 // The host's four commands and the dispatcher that routes a page call to them.
 #pragma once
 
+#include <condition_variable>
+#include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -22,8 +25,18 @@ public:
     // The shell must outlive the tasks it runs.
     void dispatch(Call& call, Shell& shell);
 
+    // Blocks until no save is under way. At exit, once the shell refuses dialogs, every save ends soon:
+    // one waiting for the user is cancelled, one writing finishes its file, so none is cut off half-written.
+    void wait_for_saves();
+
 private:
+    struct SavesInFlight {
+        std::mutex mutex;
+        std::condition_variable idle;
+        std::size_t count = 0;
+    };
     std::shared_ptr<Pending> pending_;
+    std::shared_ptr<SavesInFlight> saves_ = std::make_shared<SavesInFlight>();
 };
 
 }  // namespace ovelo

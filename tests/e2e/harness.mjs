@@ -286,9 +286,12 @@ const pageIsReady = () =>
 /**
  * Starts the real program under WebKitWebDriver.
  * Returns {driver, exec, execAsync, screenshot, pid, windowId, home, env, logs, quit}.
- * `ready` is a page function polled until it returns true (default: the ovelo page has loaded).
+ * `ready` is a page function polled until it returns true (default: the ovelo page has loaded); `bin` is the
+ * program WebKitWebDriver starts (the binary under test unless a test wraps it).
  */
-export async function startOvelo({ args = [], env = {}, cwd, ready = pageIsReady, readyTimeout = PAGE_READY_MS } = {}) {
+export async function startOvelo({
+  args = [], env = {}, cwd, ready = pageIsReady, readyTimeout = PAGE_READY_MS, bin = oveloBin,
+} = {}) {
   const user = await makeUserDirs();
   const childEnv = { ...process.env, ...user.env, ...env };
   let driver;
@@ -313,7 +316,7 @@ export async function startOvelo({ args = [], env = {}, cwd, ready = pageIsReady
     const caps = {
       capabilities: {
         alwaysMatch: {
-          'webkitgtk:browserOptions': { binary: oveloBin, args: args.map(String) },
+          'webkitgtk:browserOptions': { binary: bin, args: args.map(String) },
         },
       },
     };

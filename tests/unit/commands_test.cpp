@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -356,6 +358,35 @@ TEST_F(CommandsTest, AFailingHandlerStillAnswersOnce) {
     EXPECT_EQ(save("QQ=="), "error the dialog broke");
     shell.dialog = []() -> DialogChoice { throw 42; };
     EXPECT_EQ(save("QQ=="), "error unexpected failure");
+}
+
+TEST_F(CommandsTest, WaitForSavesWaitsForEverySaveToEnd) {
+    TempDir dir;
+    commands.wait_for_saves();  // none under way
+    // Two saves dispatched, their tasks not yet run: waiting must block until both have ended.
+    choose(dir / "a.pdf");
+    RecordedCall first;
+    RecordedCall second;
+    Call a = first.make("save_pdf", "{\"data\":\"QQ==\",\"name\":\"a.pdf\"}");
+    Call b = second.make("save_pdf", "{\"data\":\"!\",\"name\":\"b.pdf\"}");
+    commands.dispatch(a, shell);
+    commands.dispatch(b, shell);
+    ASSERT_EQ(shell.tasks.size(), 2u);
+    auto waiting = std::async(std::launch::async, [&] { commands.wait_for_saves(); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    auto task = std::move(shell.tasks.front());
+    shell.tasks.pop_front();
+    task();
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    shell.tasks.clear();  // a task the pool drops without running it ends its save too
+    EXPECT_EQ(waiting.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(test::read_file(dir / "a.pdf"), "A");
+    // Reads are not saves: nothing waits for them.
+    RecordedCall read;
+    Call c = read.make("read_pdf", "{\"path\":\"a.pdf\"}");
+    commands.dispatch(c, shell);
+    commands.wait_for_saves();
+    shell.run_tasks();
 }
 
 TEST_F(CommandsTest, APoolThatRefusesTheTaskStillAnswers) {

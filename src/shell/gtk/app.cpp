@@ -3,6 +3,8 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "host/backend.hpp"
 #include "shell/gtk/glib_ptr.hpp"
@@ -51,7 +53,10 @@ struct State {
                              auto* state = static_cast<State*>(g_object_get_data(G_OBJECT(widget), "ovelo-state"));
                              state->shell.remove_window(reinterpret_cast<std::uintptr_t>(data));
                              state->ipc.begin_page_load();
-                             if (--state->open_count == 0) gtk_main_quit();
+                             if (--state->open_count == 0) {
+                                 state->shell.close();
+                                 gtk_main_quit();
+                             }
                          }),
                          reinterpret_cast<gpointer>(handle));
         g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -77,27 +82,30 @@ struct State {
 class GtkApp final : public App {
 public:
     explicit GtkApp(std::unique_ptr<State> state) : state_(std::move(state)) {}
-    int run() override;
+    std::optional<std::string> run() override;
 
 private:
     std::unique_ptr<State> state_;
+    std::optional<std::string> failure_;
 };
 
-int GtkApp::run() {
+std::optional<std::string> GtkApp::run() {
     g_idle_add_full(
         G_PRIORITY_HIGH,
         [](gpointer data) {
+            auto* app = static_cast<GtkApp*>(data);
             try {
-                static_cast<State*>(data)->open_windows();
+                app->state_->open_windows();
             } catch (const std::exception& e) {
-                g_critical("cannot open the window: %s", e.what());
+                app->failure_ = e.what();
+                app->state_->shell.close();
                 gtk_main_quit();
             }
             return G_SOURCE_REMOVE;
         },
-        state_.get(), nullptr);
+        this, nullptr);
     gtk_main();
-    return 0;
+    return failure_;
 }
 
 }  // namespace

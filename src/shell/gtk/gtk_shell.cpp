@@ -12,8 +12,9 @@
 namespace ovelo::gtk {
 namespace {
 
-// Enough workers that dialogs waiting for the user never starve file reads.
-constexpr gint k_pool_threads = 16;
+// No upper bound: a task may wait for the user (a save dialog) or for a slow file (a FIFO) as long as it likes,
+// and no number of such waits may keep other calls from being answered. Idle workers are reused.
+constexpr gint k_unlimited_threads = -1;
 
 void run_task(gpointer data, gpointer /*pool_data*/) {
     std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
@@ -26,7 +27,7 @@ const char* message_of(const GErrorPtr& error) { return error ? error->message :
 
 GtkShell::GtkShell() {
     GError* raw_error = nullptr;
-    pool_ = g_thread_pool_new(run_task, nullptr, k_pool_threads, FALSE, &raw_error);
+    pool_ = g_thread_pool_new(run_task, nullptr, k_unlimited_threads, FALSE, &raw_error);
     GErrorPtr error(raw_error);
     if (!pool_) throw std::runtime_error(std::string("cannot create the task pool: ") + message_of(error));
 }
@@ -46,13 +47,13 @@ void GtkShell::spawn(std::function<void()> task) {
 }
 
 DialogChoice GtkShell::save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) {
-    return wait_for_main<DialogChoice>(DialogChoice{}, [this, suggested_name, filters](auto deliver) {
+    return wait_for_main<DialogChoice>(waits_, DialogChoice{}, [this, suggested_name, filters](auto deliver) {
         show_save_dialog(dialog_parent(), suggested_name, filters, std::move(deliver));
     });
 }
 
 bool GtkShell::confirm_replace(const std::string& path) {
-    return wait_for_main<bool>(false, [this, path](auto deliver) {
+    return wait_for_main<bool>(waits_, false, [this, path](auto deliver) {
         show_replace_question(dialog_parent(), path, std::move(deliver));
     });
 }
@@ -65,6 +66,8 @@ std::optional<std::string> GtkShell::print(std::uintptr_t window) {
                                         nullptr);
     return std::nullopt;
 }
+
+void GtkShell::close() { waits_.close(); }
 
 std::uintptr_t GtkShell::add_window(WindowEntry entry) {
     OVELO_ASSERT_MAIN_THREAD();

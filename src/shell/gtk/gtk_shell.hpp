@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/shell.hpp"
+#include "host/user_waits.hpp"
 
 namespace ovelo::gtk {
 
@@ -30,6 +31,10 @@ public:
     bool confirm_replace(const std::string& path) override;
     std::optional<std::string> print(std::uintptr_t window) override;
 
+    // The last window closed: open dialogs are answered as cancelled and no new one is shown, so no pool
+    // task waits for a user who is gone.
+    void close();
+
     // The open windows, main thread only. A handle is what Call::window carries.
     std::uintptr_t add_window(WindowEntry entry);
     void remove_window(std::uintptr_t handle);
@@ -41,6 +46,7 @@ private:
     GtkWindow* dialog_parent() const;
 
     GThreadPool* pool_ = nullptr;
+    UserWaits waits_;
     std::map<std::uintptr_t, WindowEntry> windows_;
     std::uintptr_t next_handle_ = 1;
 };

@@ -43,14 +43,15 @@ void finish_request(WebKitURISchemeRequest* request, Reply reply, std::string_vi
     webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(reply.status), reason.c_str());
     const std::string content_type(reply.content_type);
     webkit_uri_scheme_response_set_content_type(response.get(), content_type.c_str());
+    // Without headers of its own the response shows the page no Content-Type at all; set here, they replace
+    // WebKit's, so the content type goes in as well.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", content_type.c_str());
     if (!allow_origin.empty()) {
-        // Headers set here replace WebKit's own, so the content type goes in as well.
-        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
         const std::string origin(allow_origin);
-        soup_message_headers_append(headers, "Content-Type", content_type.c_str());
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-        webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     }
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

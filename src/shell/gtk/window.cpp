@@ -1,5 +1,7 @@
 #include "shell/gtk/window.hpp"
 
+#include <stdexcept>
+
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/window_icon.hpp"
 
@@ -32,7 +34,9 @@ void on_first_allocation(GtkWidget* view, GdkRectangle* allocation, gpointer dat
 
 GtkWindow* make_window(const WindowConfig& config, WebKitWebView* view) {
     OVELO_ASSERT_MAIN_THREAD();
-    auto* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!widget) throw std::runtime_error("cannot create the window");
+    auto* window = GTK_WINDOW(widget);
     gtk_widget_set_name(GTK_WIDGET(window), config.label.c_str());
     gtk_window_set_role(window, config.label.c_str());
     gtk_window_set_title(window, config.title.c_str());
