@@ -7,10 +7,14 @@
 
 namespace ovelo {
 
-// Writes bytes to path through a temporary file in the same folder that is renamed into place. A new file
-// gets the usual 0666 less the umask; a replaced file keeps its permission bits. A symbolic link at path is
-// followed, so the file it points to gets the content and the link stays. Throws IoError; on failure the
-// temporary file is removed and any existing file is left as it was.
+// Writes bytes to path through a temporary file in the same folder that is renamed into place, so a failure
+// leaves any existing file as it was and no temporary file behind. A new file gets the usual 0666 less the
+// umask. A replaced file's permission bits are the temporary file's from its creation on, and its owner is
+// kept where the saver may keep it. A file with more than one name, or a writable file in a folder that takes
+// no new file, has its content replaced in place instead, keeping its inode (mode, owner, names, attributes);
+// room is reserved first where the file system can, so a full disk fails before the content changes. A
+// symbolic link at path is followed, so the file it points to gets the content and the link stays. Throws
+// IoError.
 void replace_file(const std::string& path, const ByteBuffer& bytes);
 
 // True when something (a file, a folder, even a dangling link) is at path.

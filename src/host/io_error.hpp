@@ -14,11 +14,19 @@ inline constexpr std::string_view short_write_text = "failed to write whole buff
 // without trailing white space, then " (os error N)".
 std::string io_error_text(int code);
 
-// A file operation's failure, carrying its finished text.
+// A file operation's failure, carrying its finished text and, when the system gave one, its code.
 class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
-    static IoError from_os_error(int code) { return IoError(io_error_text(code)); }
+    static IoError from_os_error(int code) {
+        IoError error(io_error_text(code));
+        error.code_ = code;
+        return error;
+    }
+    int code() const { return code_; }  // 0 when the failure is not the system's
+
+private:
+    int code_ = 0;
 };
 
 }  // namespace ovelo

@@ -1,6 +1,9 @@
 // save_pdf never loses data: a disk that fills up part-way, or a destination folder that goes away while
-// the dialog is open, leaves any existing file as it was and no temporary file behind.
+// the dialog is open, leaves any existing file as it was and no temporary file behind. A replaced file keeps
+// what it had: its privacy while it is written, its owner, its other names, and a save that the folder alone
+// would refuse.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +12,7 @@
 #include <string>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <nlohmann/json.hpp>
 
 #include "host/commands.hpp"
@@ -140,6 +144,95 @@ TEST_F(SaveSafetyTest, ADestinationFolderThatGoesAwayDuringTheDialog) {
                       1);
         }
     }
+}
+
+// The mode of the first temporary file created in folder, taken the moment it appears.
+std::future<mode_t> first_temporary_mode(const std::string& folder) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    if (watch < 0 || ::inotify_add_watch(watch, folder.c_str(), IN_CREATE) < 0) throw std::runtime_error("inotify");
+    return std::async(std::launch::async, [watch, folder] {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(watch, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                if (event->len == 0 || std::string_view(event->name).find(".ovelo-save-") != 0) continue;
+                struct stat st {};
+                const bool seen = ::stat((folder + "/" + event->name).c_str(), &st) == 0;
+                ::close(watch);
+                return seen ? static_cast<mode_t>(st.st_mode & 0777) : mode_t{07777};
+            }
+        }
+        ::close(watch);
+        return mode_t{07777};
+    });
+}
+
+TEST_F(SaveSafetyTest, APrivateFileIsNeverReadableByOthersWhileItIsWritten) {
+    TempDir dir;
+    const std::string file = dir / "private.pdf";
+    test::write_file(file, "old");
+    ::chmod(file.c_str(), 0600);
+    const mode_t old_umask = ::umask(022);
+    auto mode = first_temporary_mode(dir.path());
+    const std::string answer = save_to(file, base64_of_abc(4u << 20));  // 12 MB
+    ::umask(old_umask);
+    EXPECT_EQ(answer, "json \"private.pdf\"");
+    ASSERT_EQ(mode.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(mode.get(), 0600u) << "the content was readable by others while it was written";
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(SaveSafetyTest, AFileWithOtherNamesKeepsThem) {
+    TempDir dir;
+    const std::string file = dir / "a.pdf";
+    test::write_file(file, "old content, longer than the new");
+    ASSERT_EQ(::link(file.c_str(), (dir / "b.pdf").c_str()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    EXPECT_EQ(save_to(file, "QUJD"), "json \"a.pdf\"");
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    EXPECT_EQ(test::read_file(dir / "b.pdf"), "ABC");
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"a.pdf", "b.pdf"}));
+}
+
+TEST_F(SaveSafetyTest, AWritableFileInAFolderThatTakesNoNewFileIsOverwritten) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the file to another user";
+    TempDir dir;  // ours, 0755: the other user may not create files in it
+    const std::string file = dir / "theirs.pdf";
+    test::write_file(file, "old content");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    ::chmod(file.c_str(), 0640);
+    const auto answer = test::run_unprivileged([&] { return save_to(file, "QUJD"); });
+    if (!answer) GTEST_SKIP() << "cannot run as an unprivileged user here";
+    EXPECT_EQ(*answer, "json \"theirs.pdf\"");
+    EXPECT_EQ(test::read_file(file), "ABC");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"theirs.pdf"});
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(SaveSafetyTest, AReplacedFileKeepsItsOwnerWhereTheSaverMayKeepIt) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own a file for another user";
+    TempDir dir;
+    const std::string file = dir / "theirs.pdf";
+    test::write_file(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(save_to(file, "QUJD"), "json \"theirs.pdf\"");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(test::read_file(file), "ABC");
 }
 
 }  // namespace
