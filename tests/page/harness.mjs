@@ -43,11 +43,13 @@ function checkStaged() {
   }
 }
 
-export async function launch() {
+// Headless chromium hides scroll bars by default; `scrollbars` shows them, taking space as on the desktop.
+export async function launch({ scrollbars = false } = {}) {
   checkStaged();
   return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
+    ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
     args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync'],
   });

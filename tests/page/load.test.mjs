@@ -13,6 +13,17 @@ after(async () => { await browser?.close(); });
 
 const DOC_CONTROLS = { pg: false, zout: false, zl: false, zin: false, fit: false, save: false, print: false };
 
+// After an older load has ended, three.pdf, opened after it, is what the page shows, with no message.
+async function threeStillShown(page) {
+  await page.waitForTimeout(300);
+  await settle(page);
+  const s = await state(page);
+  assert.equal(s.title, 'three.pdf · Ovelo');
+  assert.equal(s.slots.length, 3);
+  assert.equal(s.err, '');
+  return s;
+}
+
 describe('loading a document', () => {
   test('shows it at page 1 with its name, title and controls', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'pages-12.pdf');
@@ -82,12 +93,7 @@ describe('loading a document', () => {
     await page.waitForFunction(() => window.__hooks.heldOpens.length === 1);
     await openFixture(page, 'three.pdf');
     await page.evaluate(() => window.__hooks.releaseOpens());
-    await page.waitForTimeout(300);
-    await settle(page);
-    const s = await state(page);
-    assert.equal(s.title, 'three.pdf · Ovelo');
-    assert.equal(s.slots.length, 3);
-    assert.equal(s.err, '');
+    await threeStillShown(page);
   }));
 });
 
@@ -227,6 +233,33 @@ describe('dropping files the host names', () => {
     }));
   }
 
+  // Some web views give a drop both as File objects and as addresses, so the host names its paths too.
+  const dropBoth = (page) => page.evaluate((b64) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'b.pdf', { type: 'application/pdf' }));
+    dt.setData('text/uri-list', 'file:///home/u/b.pdf');
+    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+  }, fixtureBytes('three.pdf').toString('base64'));
+  const dragEnter = (page) => page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { cancelable: true })));
+  const orders = [
+    { what: 'the drop event first', reads: 0, steps: [dropBoth, (page) => fireDropFiles(page, ['/home/u/b.pdf'])] },
+    { what: 'the paths first', reads: 1, steps: [dragEnter, (page) => fireDropFiles(page, ['/home/u/b.pdf']), dropBoth] },
+  ];
+  for (const { what, reads, steps } of orders) {
+    test(`a drop with both files and addresses is loaded once, ${what}`, () => withViewer(browser, { host: true }, async (page) => {
+      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+      await markSlots(page);
+      for (const step of steps) await step(page);
+      if (reads) await answer(page, (await nextCall(page, 'read_pdf')).index, { bytes: fixtureBytes('three.pdf') });
+      await waitForLoad(page, 'b.pdf');
+      await page.waitForTimeout(200); // room for a second load to start
+      await settle(page);
+      assert.equal((await readPaths(page)).length, reads);
+      assert.equal(await page.evaluate(() => window.__hooks.opens), 1);
+      assert.equal((await state(page)).err, '');
+    }));
+  }
+
   test('a drop with neither files nor addresses still says it is not a PDF', () => withViewer(browser, { host: true }, async (page) => {
     await dropAddresses(page, { uriList: false });
     assert.equal((await state(page)).err, MSG.notPdf);
@@ -272,6 +305,23 @@ describe('opening through the host', () => {
     assert.equal((await state(page)).dropHidden, false);
   }));
 
+  // A bridge whose pending_files call fails before it gives a promise: the page still starts completely.
+  const brokenCalls = [
+    { what: 'throws', init: 'window.hostBridge.invoke = ((invoke) => (c, a) => { if (c === "pending_files") throw new Error("gone"); return invoke(c, a); })(window.hostBridge.invoke);' },
+    { what: 'returns no promise', init: 'window.hostBridge.invoke = ((invoke) => (c, a) => (c === "pending_files" ? undefined : invoke(c, a)))(window.hostBridge.invoke);' },
+  ];
+  for (const { what, init } of brokenCalls) {
+    test(`a pending_files call that ${what} leaves the page started`, () => withViewer(browser, { host: true, init }, async (page) => {
+      const errors = [];
+      page.on('pageerror', (e) => errors.push(e.message));
+      await page.reload({ waitUntil: 'load' }); // again, now that its errors are heard
+      assert.deepEqual(errors, []);
+      await openFixture(page, 'three.pdf');
+      await page.click('#print'); // bound after the start-up calls the host
+      await nextCall(page, 'print_page');
+    }));
+  }
+
   test('the open-files event opens the last path it names', () => withViewer(browser, { host: true }, async (page) => {
     await answer(page, (await nextCall(page, 'pending_files')).index, { error: 'boom' });
     await page.evaluate(() => window.__host.listeners['open-files'][0](['/a/one.pdf', '/a/two.pdf']));
@@ -280,6 +330,49 @@ describe('opening through the host', () => {
     await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
     await waitForLoad(page, 'two.pdf');
   }));
+});
+
+// A load is counted when its source starts, so a slow read or fetch started earlier never replaces a
+// document opened after it, nor says anything over it.
+describe('the latest load wins from the start of its source', () => {
+  const holdFetch = 'window.__fetches = []; window.fetch = () => new Promise((resolve, reject) => window.__fetches.push({ resolve, reject }));';
+  const finishRead = async (page, ok) => answer(page, (await nextCall(page, 'read_pdf')).index,
+    ok ? { bytes: fixtureBytes('pages-12.pdf') } : { error: 'Input/output error (os error 5)' });
+  const sources = [
+    {
+      what: 'the pending list', finish: finishRead,
+      start: async (page) => answer(page, (await nextCall(page, 'pending_files')).index, { value: ['/a/slow.pdf'] }),
+    },
+    {
+      what: 'the open-files event', finish: finishRead,
+      start: (page) => page.evaluate(() => window.__host.listeners['open-files'][0](['/a/slow.pdf'])),
+    },
+    {
+      what: 'the dropped-path route', finish: finishRead,
+      start: (page) => page.evaluate(() => window.__host.listeners['drop-files'][0]({ event: 'drop-files', payload: ['/a/slow.pdf'] })),
+    },
+    {
+      what: 'oveloOpenUrl', init: holdFetch,
+      start: (page) => page.evaluate(() => { window.oveloOpenUrl('http://ovelo.test/slow.pdf', 'slow.pdf'); }),
+      finish: (page, ok) => page.evaluate(([b64, good]) => {
+        const { resolve, reject } = window.__fetches[0];
+        if (good) resolve(new Response(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))));
+        else reject(new TypeError('Failed to fetch'));
+      }, [fixtureBytes('pages-12.pdf').toString('base64'), ok]),
+    },
+  ];
+  for (const { what, init, start, finish } of sources) {
+    for (const ok of [true, false]) {
+      test(`${what}, ${ok ? 'succeeding' : 'failing'} after a later pick, changes nothing`,
+        () => withViewer(browser, { host: true, init }, async (page) => {
+          await start(page);
+          await openFixture(page, 'three.pdf');
+          await finish(page, ok);
+          assert.equal((await threeStillShown(page)).toast, null);
+          assert.equal(await page.evaluate(() => window.__hooks.opens), 1, 'the older bytes are never parsed');
+        }));
+    }
+  }
 });
 
 describe('oveloOpenUrl', () => {

@@ -3,7 +3,12 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state, trackLayouts, layouts } from './viewer.mjs';
+import { createRequire } from 'node:module';
+import {
+  withViewer, openFixture, settle, state, trackLayouts, layouts, markSlots, dropFiles, filePayload, waitForLoad,
+} from './viewer.mjs';
+
+const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -202,6 +207,22 @@ describe('reading position, Fit and resizing', () => {
     const slot = s.slots[4];
     assert.equal(slot.h, 1584);
     assert.ok(Math.abs((s.scrollTop + 12 - slot.top) / slot.h - 0.3) < 0.005, `at ${(s.scrollTop + 12 - slot.top) / slot.h}`);
+  }));
+
+  test('zoom from a page with no height keeps that page', () => withViewer(browser, {}, async (page) => {
+    // Page 4 is 3 x 3: at 25 % its slot is 0 high.
+    const letter = [612, 792];
+    const doc = numberedDoc([letter, letter, letter, [3, 3], ...Array.from({ length: 8 }, () => letter)]);
+    await markSlots(page);
+    await dropFiles(page, [filePayload('dot.pdf', 'application/pdf', doc)]);
+    await waitForLoad(page, 'dot.pdf');
+    while ((await state(page)).zl !== '25%') await page.click('#zout');
+    await typePage(page, '4', 4);
+    assert.equal((await state(page)).slots[3].h, 0);
+    await page.click('#zl');
+    const s = await state(page);
+    assert.equal(s.pg, '4');
+    assert.equal(s.scrollTop, s.slots[3].top - 12);
   }));
 
   test('Fit in the middle of page 7 jumps to its top at the fit scale', () => withViewer(browser, {}, async (page) => {

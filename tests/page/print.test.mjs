@@ -94,6 +94,47 @@ describe('print through the host', () => {
   }));
 });
 
+// Once printed, the page keeps to its canvas budget again: the sheets kept as images go. Both ways print
+// as a web view does, announcing the print's end with afterprint.
+describe('after the print', () => {
+  const printEvents = () => { for (const type of ['beforeprint', 'afterprint']) window.dispatchEvent(new Event(type)); };
+  const ways = [
+    {
+      what: 'through the host', host: true,
+      print: async (page) => {
+        const call = await nextCall(page, 'print_page');
+        await page.evaluate(printEvents); // the host has the page print itself
+        await answer(page, call.index, { value: null });
+      },
+    },
+    {
+      what: 'in a plain browser', init: `window.print = () => { (${printEvents})(); window.__prints = 1; };`,
+      print: (page) => page.waitForFunction(() => window.__prints === 1),
+    },
+  ];
+  const mb = (slots) => slots.reduce((t, x) => t + (x.canvas ? x.canvas[0] * x.canvas[1] * 4 : 0), 0) / 2 ** 20;
+  for (const { what, host, init, print } of ways) {
+    test(`${what}: the printed sheets are let go, and far canvases too`, () => withViewer(browser, { host, init }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 5; i++) await page.click('#zin'); // 300 %: ~17 MB a canvas, ~15 fit 256 MiB
+      await settle(page);
+      await page.click('#print');
+      await print(page);
+      await settle(page);
+      for (const top of [null, 30000]) {
+        if (top !== null) {
+          await page.evaluate((t) => { document.getElementById('main').scrollTop = t; }, top);
+          await settle(page);
+        }
+        const s = await state(page);
+        assert.deepEqual(s.slots.filter((x) => x.child === 'IMG').map((x) => x.n), [], 'no sheet images');
+        assert.ok(mb(s.slots) <= 256 + 17, `${mb(s.slots)} MiB of canvases`);
+        assert.ok(s.slots.filter((x) => x.inBand).every((x) => x.canvas), 'the pages near the view are drawn');
+      }
+    }));
+  }
+});
+
 describe('print without the host', () => {
   test('the Android bridge gets the bytes: no preparation, no notice', () => withViewer(browser, {
     init: `${countPrints} window.OveloAndroid = { calls: [], save() {}, print(d, n) { this.calls.push([d, n]); } };`,

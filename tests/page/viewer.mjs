@@ -27,10 +27,12 @@ function fakeHostBridge() {
 }
 
 // Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
-// hold the opening of documents. Every render is recorded with its page number and scale.
+// hold the opening of documents. Every render is recorded with its page number and scale, and every
+// opening is counted.
 function libraryHooks() {
   const hooks = {
-    renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], holdOpens: 0, heldOpens: [],
+    renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], opens: 0, holdOpens: 0,
+    heldOpens: [],
     release() { for (const go of this.held.splice(0)) go(); },
     releaseOpens() { for (const go of this.heldOpens.splice(0)) go(); },
   };
@@ -60,6 +62,7 @@ function libraryHooks() {
     set(real) {
       lib = { ...real };
       lib.getDocument = (src) => {
+        hooks.opens++;
         const task = real.getDocument(src);
         const gate = hooks.holdOpens > 0 ? (hooks.holdOpens--, new Promise((go) => hooks.heldOpens.push(go))) : null;
         const promise = task.promise.then(async (doc) => {
