@@ -121,6 +121,15 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
       waitFor(async () => (await magentaShare(windowId)) > 0.2, {
         timeout: 30_000, interval: 500, what: 'the magenta page drawn in the window',
       }));
+
+    // Docks and task switchers tie the window to its entry by its class: the entry's StartupWMClass, which
+    // is also the entry's own name.
+    const entry = readFileSync(`/usr/share/applications/${APP}`, 'utf8');
+    const wmClass = entry.match(/^StartupWMClass=(.*)$/m)?.[1];
+    assert.equal(wmClass, APP.replace(/\.desktop$/, ''), 'the entry names the window class');
+    const { stdout } = await exec('xprop', ['-id', windowId, 'WM_CLASS']);
+    const [instance] = [...stdout.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
+    assert.equal(instance, wmClass, `WM_CLASS: ${stdout.trim()}`);
   });
 
   await t.test('uninstalls cleanly', async () => {

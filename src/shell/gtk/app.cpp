@@ -114,6 +114,9 @@ std::optional<std::string> GtkApp::run() {
 BuildOutcome build_app(Config config, Dispatcher dispatch) {
     using namespace gtk;
     remember_main_thread();
+    // The window's class (X11) and application id (Wayland) come from the program name; named after the
+    // application identifier, they match the desktop entry, so docks show the running window as Ovelo.
+    g_set_prgname(config.identity.identifier.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         const char* wayland = g_getenv("WAYLAND_DISPLAY");
