@@ -18,10 +18,6 @@
 
 #include "host/shell.hpp"
 
-#ifndef _WIN32
-#include "child_process_posix.hpp"
-#endif
-
 namespace ovelo::test {
 
 // A UTF-8 path as the standard library's path type, so non-ASCII names work on Windows too.

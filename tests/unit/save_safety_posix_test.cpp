@@ -15,6 +15,7 @@
 #include <future>
 #include <nlohmann/json.hpp>
 
+#include "child_process_posix.hpp"
 #include "host/commands.hpp"
 #include "host_test_support.hpp"
 
