@@ -114,14 +114,15 @@ PerfectHash find_perfect_hash(const std::vector<PageFile>& files) {
 }
 
 // The bytes as adjacent string literals: printable ASCII as itself, everything else as a three-digit
-// octal escape (never longer, so a following digit cannot join it).
+// octal escape (never longer, so a following digit cannot join it). "?" is escaped too, so no "??x" in
+// the data reads as a trigraph.
 void write_literal(std::ostream& out, const std::string& bytes) {
     constexpr std::size_t line_width = 100;
     out << "    \"";
     std::size_t width = 0;
     for (unsigned char c : bytes) {
         char piece[5];
-        if (c == '"' || c == '\\') {
+        if (c == '"' || c == '\\' || c == '?') {
             std::snprintf(piece, sizeof piece, "\\%c", c);
         } else if (c >= 0x20 && c < 0x7f) {
             std::snprintf(piece, sizeof piece, "%c", c);

@@ -29,6 +29,10 @@ test('the Debian package', async (t) => {
     }
   });
 
+  await t.test('recommends a CJK font for documents that embed none', () => {
+    assert.equal(field('Recommends'), 'fonts-noto-cjk');
+  });
+
   await t.test('contents', () => {
     const files = run('dpkg-deb', ['--contents', deb])
       .split('\n')

@@ -51,13 +51,26 @@ TEST(AssetBytes, TableHoldsExactlyTheFilesOfThePageDirectory) {
     EXPECT_EQ(in_table.size(), k_asset_table.slots.size()) << "a key is stored twice";
 }
 
-TEST(AssetBytes, StoredCompressedToWellUnderAThirdOfThePlainSize) {
+// The library's CMaps and font data are small, already dense files that shrink far less; the page files
+// themselves must stay as small as they are.
+TEST(AssetBytes, PageFilesStoredCompressedToWellUnderAThirdOfThePlainSize) {
     std::size_t plain = 0, compressed = 0;
     for (const auto& entry : k_asset_table.slots) {
+        if (std::find(k_page_files.begin(), k_page_files.end(), entry.key.substr(1)) == k_page_files.end()) continue;
         plain += entry.plain_size;
         compressed += entry.compressed_size;
     }
+    ASSERT_GT(plain, 0u);
     EXPECT_LT(compressed * 3, plain);
+}
+
+// Every entry, the CMaps and standard font data in their folders included, is its staged file.
+TEST(AssetBytes, EveryEntryDecodesToItsStagedFile) {
+    for (const auto& entry : k_asset_table.slots) {
+        const auto bytes = asset_bytes(entry.key);
+        ASSERT_TRUE(bytes) << entry.key;
+        EXPECT_TRUE(text_of(*bytes) == www_file(std::string(entry.key.substr(1)))) << entry.key;
+    }
 }
 
 TEST(AssetBytes, KeysAreExactAndCaseSensitive) {
@@ -122,6 +135,15 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"/index%2Ehtml", "index.html", "text/html"},
         RequestCase{"/pdf%2eworker%2emin%2ejs", "pdf.worker.min.js", "text/javascript"},
         RequestCase{"ovelo://localhost/%6Danrope-700.woff2", "manrope-700.woff2", "application/font-woff"},
+        // The library's CMaps and standard font data, each in its own folder.
+        RequestCase{"/cmaps/UniJIS-UCS2-H.bcmap", "cmaps/UniJIS-UCS2-H.bcmap", "application/octet-stream"},
+        RequestCase{"ovelo://localhost/cmaps/Adobe-GB1-UCS2.bcmap?x#y", "cmaps/Adobe-GB1-UCS2.bcmap",
+                    "application/octet-stream"},
+        RequestCase{"/standard_fonts/FoxitSymbol.pfb", "standard_fonts/FoxitSymbol.pfb", "application/octet-stream"},
+        RequestCase{"/standard_fonts/LiberationSans-Regular.ttf", "standard_fonts/LiberationSans-Regular.ttf",
+                    "application/octet-stream"},
+        RequestCase{"/standard_fonts%2FFoxitDingbats.pfb", "standard_fonts/FoxitDingbats.pfb",
+                    "application/octet-stream"},
         // Anything else gets the page as HTML.
         RequestCase{"/nothing", "index.html", "text/html"}, RequestCase{"/nothing.js", "index.html", "text/html"},
         RequestCase{"/INDEX.HTML", "index.html", "text/html"},
@@ -130,7 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"/%2Fpdf.min.js", "index.html", "text/html"}, RequestCase{"//pdf.min.js", "index.html", "text/html"},
         RequestCase{"/../www/pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%00", "index.html", "text/html"},
-        RequestCase{"ovelo://localhost/nothing.woff2", "index.html", "text/html"}));
+        RequestCase{"ovelo://localhost/nothing.woff2", "index.html", "text/html"},
+        // A folder is no entry, nor is a folder's file under another name or without its folder.
+        RequestCase{"/cmaps", "index.html", "text/html"}, RequestCase{"/cmaps/", "index.html", "text/html"},
+        RequestCase{"/standard_fonts/", "index.html", "text/html"},
+        RequestCase{"/UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
+        RequestCase{"/CMaps/UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
+        RequestCase{"/cmaps//UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
+        RequestCase{"/cmaps/../pdf.min.js", "index.html", "text/html"}));
 
 }  // namespace
 }  // namespace ovelo
