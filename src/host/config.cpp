@@ -12,9 +12,6 @@ Config build_config() {
         .product_name = identity::product_name,
         .version = identity::version,
         .identifier = identity::identifier,
-        .description = identity::description,
-        .authors = identity::authors,
-        .package_name = identity::package_name,
     };
 
     WindowConfig main_window;

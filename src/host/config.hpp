@@ -8,13 +8,12 @@
 
 namespace ovelo {
 
+// What the program itself reads of its identity; the rest (description, authors, package name) reaches the
+// Windows resources, the desktop metadata and the package straight from the build.
 struct Identity {
     std::string product_name;
     std::string version;
     std::string identifier;  // reverse-domain; also names the web view's data and cache folders
-    std::string description;
-    std::string authors;
-    std::string package_name;
 };
 
 struct Size {
@@ -37,7 +36,6 @@ struct WindowConfig {
     bool maximized = false;
     bool fullscreen = false;
     bool always_on_top = false;
-    bool native_file_drop = false;  // off: dropped files reach the page as web drag events
     bool zoom_keys = false;         // off: Ctrl with +, - or the wheel never zooms the web view
     bool javascript = true;
     bool developer_tools = false;

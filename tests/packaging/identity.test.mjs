@@ -12,8 +12,6 @@ const fileVersion = [...pkg.version.split('.'), '0', '0', '0'].slice(0, 4).join(
 // Each row: a generated file, what it names, the text that carries it and what package.json says.
 const rows = [
   ['generated/identity.hpp', 'version', /\bversion = "([^"]*)"/, pkg.version],
-  ['generated/identity.hpp', 'package name', /\bpackage_name = "([^"]*)"/, pkg.name],
-  ['generated/identity.hpp', 'description', /\bdescription = "([^"]*)"/, pkg.description],
   ['packaging/ovelo.rc', 'FILEVERSION', /^FILEVERSION (\S+)$/m, fileVersion],
   ['packaging/ovelo.rc', 'PRODUCTVERSION', /^PRODUCTVERSION (\S+)$/m, fileVersion],
   ['packaging/ovelo.rc', 'FileVersion', /VALUE "FileVersion", "([^"]*)"/, pkg.version],
