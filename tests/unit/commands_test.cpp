@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -138,8 +139,18 @@ TEST_F(CommandsTest, SaveRefusesBadBase64WithoutADialog) {
 
 TEST_F(CommandsTest, SaveCancelledWritesNothing) {
     TempDir dir;
-    EXPECT_EQ(save("QQ=="), "json null");
-    EXPECT_TRUE(dir.entries().empty());
+    // From the folder where the suggested name would land, with a file of that name already there.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    test::write_file(dir / "doc.pdf", "old");
+    shell.dialog = [] { return DialogChoice{DialogChoice::Kind::Cancelled, "doc.pdf"}; };
+    const std::string answer = save("QQ==", "doc.pdf");
+    std::filesystem::current_path(cwd);
+    EXPECT_EQ(answer, "json null");
+    EXPECT_EQ(shell.suggested_names, std::vector<std::string>{"doc.pdf"});
+    EXPECT_TRUE(shell.confirm_paths.empty());
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"doc.pdf"});
+    EXPECT_EQ(test::read_file(dir / "doc.pdf"), "old");
 }
 
 TEST_F(CommandsTest, SaveForcesThePdfExtension) {

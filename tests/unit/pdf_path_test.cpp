@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "param_names.hpp"
+
 namespace ovelo {
 namespace {
 
@@ -16,6 +18,13 @@ struct PathCase {
 };
 
 class PathRule : public testing::TestWithParam<PathCase> {};
+
+// How a case shows in test listings and failures.
+void PrintTo(const PathCase& c, std::ostream* out) { *out << testing::PrintToString(c.path); }
+
+std::string path_case_name(const testing::TestParamInfo<PathCase>& info) {
+    return test::case_name(info.index, info.param.path);
+}
 
 void expect_rule(const PathCase& c, const PathSyntax& syntax) {
     const auto name = file_name(c.path, syntax);
@@ -45,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"a.pdf\xC4\xB1", "a.pdf\xC4\xB1", false, "a.pdf"},  // dotless i is not folded
         PathCase{"/out/Report.PDF", "Report.PDF", true, "/out/Report.PDF"},
         PathCase{"/out//notes.txt//./", "notes.txt", false, "/out//notes.pdf"},
-        PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"}));
+        PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"}),
+    path_case_name);
 
 class WindowsPathRule : public testing::TestWithParam<PathCase> {};
 
@@ -93,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"\\\\?\\UNC\\server\\share", std::nullopt, false, "\\\\?\\UNC\\server\\share"},
         PathCase{"\\\\?\\unc\\server\\share\\b", "b", false, "\\\\?\\unc\\server\\share\\b.pdf"},
         PathCase{"\\\\.\\COM1", std::nullopt, false, "\\\\.\\COM1"},
-        PathCase{"\\\\.\\pipe\\x.pdf", "x.pdf", true, "\\\\.\\pipe\\x.pdf"}));
+        PathCase{"\\\\.\\pipe\\x.pdf", "x.pdf", true, "\\\\.\\pipe\\x.pdf"}),
+    path_case_name);
 
 TEST(NativePathSyntax, IsThePlatformsOwn) {
 #ifdef _WIN32
