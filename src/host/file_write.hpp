@@ -13,8 +13,9 @@ namespace ovelo {
 // kept where the saver may keep it. A file with more than one name, or a writable file in a folder that takes
 // no new file, has its content replaced in place instead, keeping its inode (mode, owner, names, attributes);
 // room is reserved first where the file system can, so a full disk fails before the content changes. A
-// symbolic link at path is followed, so the file it points to gets the content and the link stays. Throws
-// IoError.
+// symbolic link at path is followed, so the file it points to gets the content and the link stays. On Windows
+// the temporary file takes the replaced file's place with ReplaceFileW, so the file keeps its attributes,
+// security and creation time; a folder or a read-only file refuses. Throws IoError.
 void replace_file(const std::string& path, const ByteBuffer& bytes);
 
 // True when something (a file, a folder, even a dangling link) is at path.
