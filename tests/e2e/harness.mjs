@@ -350,10 +350,12 @@ export async function startOvelo({
   }
 }
 
-// Runs a command to its end; resolves with its stdout, rejects with its stdout and stderr attached.
-export function run(cmd, args, { timeout = 10_000, env } = {}) {
+// Runs a command to its end; resolves with its stdout (text, or a Buffer with encoding 'buffer'), rejects
+// with its stdout and stderr attached.
+export function run(cmd, args, { timeout = 10_000, env, encoding = 'utf8' } = {}) {
   return new Promise((res, rej) => {
-    execFile(cmd, args, { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024 }, (err, stdout, stderr) => {
+    const options = { timeout, env: env ?? process.env, maxBuffer: 64 * 1024 * 1024, encoding };
+    execFile(cmd, args, options, (err, stdout, stderr) => {
       if (err) {
         err.stdout = stdout;
         err.stderr = stderr;

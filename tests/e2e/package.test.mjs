@@ -3,22 +3,20 @@
 // Installs system-wide, so it runs only as root and only when no ovelo package is installed already.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import { once } from 'node:events';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { promisify } from 'node:util';
-import { makeUserDirs, oveloBin, screenOnFailure, searchWindows, waitFor, xdotool } from './harness.mjs';
+import { makeUserDirs, oveloBin, run, screenOnFailure, searchWindows, waitFor, xdotool } from './harness.mjs';
 
-const exec = promisify(execFile);
 const APP = 'com.morvix.ovelo.desktop';
 const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
 
 function packageInstalled() {
-  return exec('dpkg-query', ['-W', '-f=${Status}', 'ovelo']).then(
-    ({ stdout }) => stdout.includes('install ok installed'),
+  return run('dpkg-query', ['-W', '-f=${Status}', 'ovelo']).then(
+    (stdout) => stdout.includes('install ok installed'),
     () => false,
   );
 }
@@ -50,8 +48,8 @@ function magentaPdf() {
 
 // Share of the window's pixels that are exactly magenta.
 async function magentaShare(windowId) {
-  const { stdout } = await exec('import', ['-window', windowId, '-depth', '8', 'rgb:-'], {
-    encoding: 'buffer', maxBuffer: 64 * 1024 * 1024, timeout: 20_000,
+  const stdout = await run('import', ['-window', windowId, '-depth', '8', 'rgb:-'], {
+    encoding: 'buffer', timeout: 20_000,
   });
   let magenta = 0;
   for (let i = 0; i + 2 < stdout.length; i += 3) {
@@ -73,16 +71,16 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
     for (const pid of started) {
       try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
     }
-    if (await packageInstalled()) await exec('dpkg', ['--purge', 'ovelo']).catch(() => {});
+    if (await packageInstalled()) await run('dpkg', ['--purge', 'ovelo'], { timeout: 120_000 }).catch(() => {});
     await rm(out, { recursive: true, force: true });
     await user.remove();
   });
 
-  await exec('cpack', ['-G', 'DEB', '--config', join(buildDir, 'CPackConfig.cmake'), '-B', out], { timeout: 120_000 });
+  await run('cpack', ['-G', 'DEB', '--config', join(buildDir, 'CPackConfig.cmake'), '-B', out], { timeout: 120_000 });
   const deb = join(out, readdirSync(out).find((f) => f.endsWith('.deb')));
 
   await t.test('installs, and the desktop database names it for application/pdf', async () => {
-    await exec('dpkg', ['--install', deb], { timeout: 120_000 });
+    await run('dpkg', ['--install', deb], { timeout: 120_000 });
     assert.ok(await packageInstalled());
     assert.ok(existsSync('/usr/bin/ovelo'));
     const pdfLine = readFileSync(MIME_CACHE, 'utf8').split('\n').find((l) => l.startsWith('application/pdf='));
@@ -94,7 +92,7 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
   delete env.WEBKIT_INSPECTOR_SERVER;
 
   await t.test('xdg-mime names Ovelo as the default for PDF files', async () => {
-    const { stdout } = await exec('xdg-mime', ['query', 'default', 'application/pdf'], { env });
+    const stdout = await run('xdg-mime', ['query', 'default', 'application/pdf'], { env });
     assert.equal(stdout.trim(), APP);
   });
 
@@ -127,7 +125,7 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
     const entry = readFileSync(`/usr/share/applications/${APP}`, 'utf8');
     const wmClass = entry.match(/^StartupWMClass=(.*)$/m)?.[1];
     assert.equal(wmClass, APP.replace(/\.desktop$/, ''), 'the entry names the window class');
-    const { stdout } = await exec('xprop', ['-id', windowId, 'WM_CLASS']);
+    const stdout = await run('xprop', ['-id', windowId, 'WM_CLASS']);
     const [instance] = [...stdout.matchAll(/"([^"]*)"/g)].map((m) => m[1]);
     assert.equal(instance, wmClass, `WM_CLASS: ${stdout.trim()}`);
   });
@@ -136,7 +134,7 @@ test('the .deb installs, opens PDFs from the desktop and uninstalls', { skip: no
     for (const pid of started.splice(0)) {
       try { process.kill(pid, 'SIGKILL'); } catch { /* already gone */ }
     }
-    await exec('dpkg', ['--purge', 'ovelo'], { timeout: 120_000 });
+    await run('dpkg', ['--purge', 'ovelo'], { timeout: 120_000 });
     assert.equal(await packageInstalled(), false);
     for (const path of ['/usr/bin/ovelo', `/usr/share/applications/${APP}`, '/usr/share/metainfo/com.morvix.ovelo.metainfo.xml',
       '/usr/share/icons/hicolor/256x256/apps/com.morvix.ovelo.png']) {

@@ -1,10 +1,8 @@
 // What the viewer shows, read from the real web view, and small waits built on it for the
 // end-to-end tests of opening, navigating, saving and printing.
-import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import { promisify } from 'node:util';
-import { pressKeys, searchWindows, settledWindows, typeText, waitFor } from './harness.mjs';
+import { pressKeys, run, searchWindows, settledWindows, typeText, waitFor } from './harness.mjs';
 
 // One snapshot of the viewer's visible state.
 export function viewState(app) {
@@ -127,11 +125,9 @@ export async function sha256File(path) {
     return createHash('sha256').update(await readFile(path)).digest('hex');
 }
 
-const execFileAsync = promisify(execFile);
-
 // The pixels of one column of a window, top down from row 0, as [r, g, b] triples (8 bits each).
 export async function windowColumn(windowId, x, height) {
-    const { stdout } = await execFileAsync('import', ['-window', String(windowId), '-crop', `1x${height}+${x}+0`, '-depth', '8', 'rgb:-'],
+    const stdout = await run('import', ['-window', String(windowId), '-crop', `1x${height}+${x}+0`, '-depth', '8', 'rgb:-'],
         { timeout: 20_000, encoding: 'buffer' });
     return Array.from({ length: stdout.length / 3 }, (_, i) => [stdout[3 * i], stdout[3 * i + 1], stdout[3 * i + 2]]);
 }

@@ -2,21 +2,16 @@
 // zoom, and how the program starts and ends.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFile } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { access, chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
 import {
     startOvelo, runOvelo, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
-    webProcesses, screenPixel, closeWindow,
+    webProcesses, screenPixel, closeWindow, run,
 } from './harness.mjs';
 
-const run = promisify(execFile);
-
-
-const xprop = async (id, ...props) => (await run('xprop', ['-id', String(id), ...props])).stdout;
+const xprop = (id, ...props) => run('xprop', ['-id', String(id), ...props]);
 
 // Clicks at a point of the page: there is no window manager under Xvfb, so the window sits at 0,0
 // and page coordinates are screen coordinates.
