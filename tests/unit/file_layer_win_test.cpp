@@ -183,9 +183,14 @@ TEST(WindowsFileWrite, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
         {dir.path() + "\\", ERROR_ACCESS_DENIED},  // names the scratch folder itself
         {dir / "read-only.pdf", ERROR_ACCESS_DENIED},
         {dir / "missing/a.pdf", ERROR_PATH_NOT_FOUND},
-        {dir / "held.pdf", ERROR_SHARING_VIOLATION},  // written in full, then refused at the swap
     };
     for (const auto& [path, code] : cases) EXPECT_EQ(save(path, "new"), "error " + expected_error(code)) << path;
+    // Written in full, then refused at the swap: the system calls it a sharing violation, or (ReplaceFileW on
+    // Windows) a replaced file it could not remove.
+    const std::string held_answer = save(dir / "held.pdf", "new");
+    EXPECT_TRUE(held_answer == "error " + expected_error(ERROR_SHARING_VIOLATION) ||
+                held_answer == "error " + expected_error(ERROR_UNABLE_TO_REMOVE_REPLACED))
+        << held_answer;
     held.reset();
     EXPECT_EQ(test::read_file(dir / "read-only.pdf"), "read-only content");
     EXPECT_EQ(test::read_file(dir / "held.pdf"), "held content");
