@@ -27,12 +27,12 @@ function fakeHostBridge() {
 }
 
 // Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
-// hold the opening of documents. Every render is recorded with its page number and scale, and every
-// opening is counted.
+// hold the opening of documents. Every render is recorded with its page number and scale, every
+// opening is counted, and the latest document opened is kept as hooks.doc.
 function libraryHooks() {
   const hooks = {
     renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], opens: 0, holdOpens: 0,
-    heldOpens: [],
+    heldOpens: [], doc: null,
     release() { for (const go of this.held.splice(0)) go(); },
     releaseOpens() { for (const go of this.heldOpens.splice(0)) go(); },
   };
@@ -67,6 +67,7 @@ function libraryHooks() {
         const gate = hooks.holdOpens > 0 ? (hooks.holdOpens--, new Promise((go) => hooks.heldOpens.push(go))) : null;
         const promise = task.promise.then(async (doc) => {
           if (gate) await gate;
+          hooks.doc = doc;
           const getPage = doc.getPage.bind(doc);
           doc.getPage = async (i) => wrapPage(await getPage(i));
           return doc;
