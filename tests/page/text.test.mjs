@@ -6,7 +6,8 @@ import assert from 'node:assert/strict';
 import { launch, openPage, origin } from './harness.mjs';
 import { withViewer, openFixture, settle, renders, fixtureBytes } from './viewer.mjs';
 import {
-  textLayout, readInk, pageAreas, inkProblems, cjkSquares, readText, expectedText, difference, inPage,
+  textLayout, readInk, pageAreas, inkProblems, cjkSquares, readText, expectedText, drawWithLibrary,
+  symbolFontProblems, STANDARD_FONT_DATA,
 } from '../fixtures/text-ink.mjs';
 
 let browser;
@@ -20,8 +21,8 @@ after(async () => {
   await browser?.close();
 });
 
-// Where the library's data lies beside the page.
-const LIBRARY_DATA = { cMapUrl: 'cmaps/', cMapPacked: true, standardFontDataUrl: 'standard_fonts/' };
+// Runs a page function of text-ink.mjs with these arguments (page.evaluate passes only one).
+const call = (page, fn, ...args) => page.evaluate(`(${fn})(...${JSON.stringify(args)})`);
 
 const slotCanvas = (n) => `#pages > .page[data-n="${n}"] > canvas`;
 
@@ -35,29 +36,18 @@ async function showPage(page, n) {
 
 function viewerInk(page, name, n) {
   const { page: size, areas } = pageAreas(name, n);
-  return inPage((e) => page.evaluate(e), readInk, slotCanvas(n), size, areas);
+  return call(page, readInk, slotCanvas(n), size, areas);
 }
 
 // Page n of a fixture drawn by the bare library at a scale with the given options, read like the viewer's.
 async function referenceInk(name, n, scale, options) {
   const { page } = reference;
-  await page.evaluate(async ({ b64, n, scale, options }) => {
-    const data = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const doc = await pdfjsLib.getDocument({ data, isEvalSupported: false, ...options }).promise;
-    const p = await doc.getPage(n);
-    const viewport = p.getViewport({ scale });
-    const canvas = document.getElementById('reference') ??
-      document.body.appendChild(Object.assign(document.createElement('canvas'), { id: 'reference' }));
-    canvas.width = Math.floor(viewport.width);
-    canvas.height = Math.floor(viewport.height);
-    await p.render({ canvasContext: canvas.getContext('2d'), viewport }).promise;
-    await doc.destroy();
-  }, { b64: fixtureBytes(name).toString('base64'), n, scale, options });
+  await call(page, drawWithLibrary, 'pdfjsLib', fixtureBytes(name).toString('base64'), n, scale, options, 'reference');
   const { page: size, areas } = pageAreas(name, n);
-  return inPage((e) => page.evaluate(e), readInk, '#reference', size, areas);
+  return call(page, readInk, '#reference', size, areas);
 }
 
-const textOf = (page, n) => inPage((e) => page.evaluate(e), readText, '__hooks.doc', n);
+const textOf = (page, n) => call(page, readText, '__hooks.doc', n);
 
 describe('CJK text in non-embedded CID fonts with predefined CMaps', () => {
   const name = 'cjk.pdf';
@@ -105,17 +95,9 @@ describe('the standard fonts, not embedded', () => {
       assert.deepEqual(inkProblems(lines, inks), []);
       assert.deepEqual(await textOf(page, 1), expectedText(lines));
 
-      // The symbol fonts come out as the library draws them with its font data, and unlike its drawing
-      // without that data (a system font's glyphs, or boxes).
-      const withData = await referenceInk(name, 1, scale, LIBRARY_DATA);
+      const withData = await referenceInk(name, 1, scale, STANDARD_FONT_DATA);
       const without = await referenceInk(name, 1, scale, {});
-      for (const font of ['Symbol', 'ZapfDingbats']) {
-        const i = lines.findIndex((l) => l.font === font);
-        const same = difference(inks[i].rows, withData[i].rows);
-        const unlike = difference(inks[i].rows, without[i].rows);
-        assert.ok(same < 0.02, `${font}: ${same} of its ink differs from the library's drawing with its data`);
-        assert.ok(unlike > 0.2, `${font}: only ${unlike} of its ink differs from the drawing without the data`);
-      }
+      assert.deepEqual(symbolFontProblems(lines, inks, withData, without), []);
       const fonts = requests.map((r) => new URL(r).pathname).filter((p) => p.startsWith('/standard_fonts/'));
       assert.deepEqual(fonts.sort(), ['/standard_fonts/FoxitDingbats.pfb', '/standard_fonts/FoxitSymbol.pfb']);
     }));
