@@ -71,6 +71,9 @@ describe('a window closed during a save', () => {
       await pressSave(app);
       const dialog = await newWindow(program, [id], { timeout: 120_000 });
       await chooseInSaveDialog({ pid: program }, dialog, join(dir, 'copy.pdf'));
+      // Closed once the write has begun (its temporary file is there), or, on a fast disk, has ended.
+      await waitFor(async () => (await readdir(dir)).some((n) => n.startsWith('.ovelo-save-') || n === 'copy.pdf'),
+        { timeout: 30_000, interval: 5, what: 'the copy to be written' });
       await closeWindow(id);
       return ['big.pdf', 'copy.pdf'];
     }));
