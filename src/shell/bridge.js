@@ -16,8 +16,9 @@
   const text = (err) => (typeof err === "string" ? err : String((err && err.message) || err));
 
   // Large byte answers come as a descriptor; their slices are fetched a few at a time and joined.
+  // progress, when given, hears (bytes received, bytes in all) as the slices arrive.
   const IN_FLIGHT = 4;
-  async function gather(descriptor) {
+  async function gather(descriptor, progress) {
     const { id, size, slice } = descriptor;
     const at = base + slicePath + encode(id) + "/";
     let whole;
@@ -30,6 +31,8 @@
     }
     const count = Math.ceil(size / slice);
     let next = 0;
+    let received = 0;
+    progress(received, size);
     async function fetchSlices() {
       while (next < count) {
         const index = next++;
@@ -39,6 +42,8 @@
         const expected = Math.min(slice, size - index * slice);
         if (part.length !== expected) throw "slice " + index + " has " + part.length + " bytes, not " + expected;
         whole.set(part, index * slice);
+        received += part.length;
+        progress(received, size);
       }
     }
     const workers = [];
@@ -47,7 +52,22 @@
     return whole.buffer;
   }
 
-  async function invoke(cmd, args) {
+  // The caller's progress callback: one that throws does not fail the call it hears about.
+  function listener(options) {
+    const callback = options && options.progress;
+    if (typeof callback !== "function") return () => {};
+    return (done, total) => {
+      try {
+        callback(done, total);
+      } catch (err) {
+        queueMicrotask(() => { throw err; });
+      }
+    };
+  }
+
+  // options (optional): {progress(received, total)}, told how much of a sliced answer has arrived.
+  async function invoke(cmd, args, options) {
+    const progress = listener(options);
     let response;
     try {
       response = await send(base + encode(String(cmd)), {
@@ -62,7 +82,7 @@
       // A body that cannot be read or parsed rejects with its text, like every other failure.
       try {
         if (type.startsWith("application/octet-stream")) return await response.arrayBuffer();
-        if (type.startsWith(slicesType)) return await gather(parse(await response.text()));
+        if (type.startsWith(slicesType)) return await gather(parse(await response.text()), progress);
         return parse(await response.text());
       } catch (err) {
         throw text(err);
