@@ -45,14 +45,7 @@ include(CPack)
 
 # --- Windows: icon group 32512, version information, manifest ----------------------------------------------
 # Written on every platform, so its test runs here too.
-set(OVELO_WINDOWS_RC ${OVELO_PACKAGING}/ovelo.rc)
-set(OVELO_RC_ICON ${OVELO_ICONS}/icon.ico)
-set(OVELO_RC_MANIFEST ${CMAKE_CURRENT_LIST_DIR}/windows/ovelo.manifest)
-set(OVELO_RC_VERSION "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${PROJECT_VERSION_PATCH},0")
-configure_file(${CMAKE_CURRENT_LIST_DIR}/windows/ovelo.rc.in ${OVELO_WINDOWS_RC} @ONLY)
-if(WIN32)
-  target_sources(ovelo PRIVATE ${OVELO_WINDOWS_RC})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/windows/resources.cmake)
 
 # --- Tests -----------------------------------------------------------------------------------------------------------
 if(OVELO_TESTS)

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/backend.hpp"
+#include "host/command_line.hpp"
 #include "host/commands.hpp"
 #include "host/config.hpp"
 #include "host/pending.hpp"
@@ -36,7 +37,7 @@ void build_config_job(ConfigJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto pending = std::make_shared<ovelo::Pending>(ovelo::collect_pending(argc, argv));
+    auto pending = std::make_shared<ovelo::Pending>(ovelo::collect_pending(ovelo::command_line_arguments(argc, argv)));
     auto commands = std::make_shared<ovelo::Commands>(pending);
 
     ConfigJob job;

@@ -19,8 +19,8 @@ private:
     std::vector<std::string> files_;
 };
 
-// argv without argv[0], keeping (unchanged, in order, duplicates included) the valid UTF-8 arguments that
-// pass the PDF path rule.
-std::vector<std::string> collect_pending(int argc, const char* const* argv);
+// Of the arguments after the program's own path (command_line_arguments), the valid UTF-8 ones that pass the
+// PDF path rule, unchanged, in order, duplicates included.
+std::vector<std::string> collect_pending(const std::vector<std::string>& arguments);
 
 }  // namespace ovelo

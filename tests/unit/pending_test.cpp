@@ -9,23 +9,18 @@
 namespace ovelo {
 namespace {
 
-std::vector<std::string> collect(std::vector<const char*> argv) {
-    return collect_pending(static_cast<int>(argv.size()), argv.data());
-}
-
+// Of the arguments after the program's path (the command-line tests check that the path itself is dropped).
 TEST(CollectPending, KeepsPdfArgumentsInOrderWithDuplicates) {
     using List = std::vector<std::string>;
-    EXPECT_EQ(collect({"ovelo"}), List{});
-    EXPECT_EQ(collect({"ovelo", "a.pdf", "notes.txt", "B.PDF", "c.pdf"}), (List{"a.pdf", "B.PDF", "c.pdf"}));
-    EXPECT_EQ(collect({"ovelo", "a.pdf", "notes.txt", "b.PDF", "a.pdf"}), (List{"a.pdf", "b.PDF", "a.pdf"}));
-    // The program's own path never counts, even when it looks like a PDF.
-    EXPECT_EQ(collect({"/opt/viewer.pdf", "x.pdf"}), List{"x.pdf"});
+    EXPECT_EQ(collect_pending({}), List{});
+    EXPECT_EQ(collect_pending({"a.pdf", "notes.txt", "B.PDF", "c.pdf"}), (List{"a.pdf", "B.PDF", "c.pdf"}));
+    EXPECT_EQ(collect_pending({"a.pdf", "notes.txt", "b.PDF", "a.pdf"}), (List{"a.pdf", "b.PDF", "a.pdf"}));
     // Arguments are not options and are kept unchanged, never made absolute or checked for existence.
-    EXPECT_EQ(collect({"ovelo", "--help", "-x.pdf", "../no/such/dir/y.pdf"}), (List{"-x.pdf", "../no/such/dir/y.pdf"}));
+    EXPECT_EQ(collect_pending({"--help", "-x.pdf", "../no/such/dir/y.pdf"}), (List{"-x.pdf", "../no/such/dir/y.pdf"}));
 }
 
 TEST(CollectPending, SkipsArgumentsThatAreNotUtf8) {
-    EXPECT_EQ(collect({"ovelo", "caf\xE9.pdf", "caf\xC3\xA9.pdf", "\xED\xA0\x80.pdf"}),
+    EXPECT_EQ(collect_pending({"caf\xE9.pdf", "caf\xC3\xA9.pdf", "\xED\xA0\x80.pdf"}),
               std::vector<std::string>{"caf\xC3\xA9.pdf"});
 }
 

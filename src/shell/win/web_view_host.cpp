@@ -1,0 +1,234 @@
+#include "shell/win/web_view_host.hpp"
+
+#include <shlobj.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "host/bridge_script.hpp"
+#include "host/navigation.hpp"
+#include "host/utf16_win.hpp"
+#include "shell/win/com_handler.hpp"
+#include "shell/win/com_text.hpp"
+#include "shell/win/open_outside.hpp"
+
+namespace ovelo::win {
+namespace {
+
+void check(HRESULT hr, const char* what) {
+    if (FAILED(hr)) throw std::runtime_error(std::string(what) + ": " + hresult_text(hr));
+}
+
+// The web view's profile: the application identifier's folder in the user's local application data.
+std::wstring user_data_folder(const std::string& identifier) {
+    PWSTR local = nullptr;
+    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
+    std::wstring folder = SUCCEEDED(found) ? std::wstring(local) : std::wstring();
+    CoTaskMemFree(local);
+    check(found, "cannot find the local application data folder");
+    return folder + L"\\" + utf16_from_utf8(identifier);
+}
+
+// WebView2 runs scripts added for document creation in every frame; the bridge belongs to the top one only.
+std::wstring top_frame_only(const std::string& script) {
+    return utf16_from_utf8("if (window === window.top) {\n" + script + "}\n");
+}
+
+std::string uri_of(ICoreWebView2NavigationStartingEventArgs* args) {
+    LPWSTR uri = nullptr;
+    if (FAILED(args->get_Uri(&uri))) return {};
+    return take_co_task_text(uri).value_or(std::string());
+}
+
+// Cancels what may not load here, handing a followed web or mail link to the system.
+void decide(ICoreWebView2NavigationStartingEventArgs* args, const std::string& app_origin, bool main_frame) {
+    const std::string uri = uri_of(args);
+    BOOL user_initiated = FALSE;
+    args->get_IsUserInitiated(&user_initiated);
+    Navigation verdict = decide_navigation(uri, app_origin, user_initiated != FALSE);
+    // The empty documents frames may hold never replace the page itself.
+    if (main_frame && verdict == Navigation::Load && main_frame_must_go_home(uri, app_origin)) verdict = Navigation::Drop;
+    if (verdict == Navigation::Load) return;
+    args->put_Cancel(TRUE);
+    if (verdict == Navigation::OpenOutside) open_outside(uri);
+}
+
+}  // namespace
+
+WebViewHost::WebViewHost(const Config& config, const WindowConfig& window_config, WebRequests& requests,
+                         WebViewEvents events)
+    : config_(config), window_config_(window_config), requests_(requests), events_(std::move(events)) {}
+
+void WebViewHost::start(HWND window, const WebView2Loader& loader) {
+    window_ = window;
+    const std::wstring folder = user_data_folder(config_.identity.identifier);
+    const HRESULT started = loader.create_environment(
+        nullptr, folder.c_str(), nullptr,
+        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+            [this](HRESULT result, ICoreWebView2Environment* environment) {
+                on_environment(result, environment);
+                return S_OK;
+            })
+            .Get());
+    check(started, "cannot create the web view's environment");
+}
+
+void WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+    if (closed_) return;
+    if (FAILED(result) || !environment) {
+        events_.failed("cannot create the web view's environment: " + hresult_text(result),
+                       result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+        return;
+    }
+    environment_ = environment;
+    const HRESULT started = environment->CreateCoreWebView2Controller(
+        window_, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
+                     [this](HRESULT controller_result, ICoreWebView2Controller* controller) {
+                         on_controller(controller_result, controller);
+                         return S_OK;
+                     })
+                     .Get());
+    if (FAILED(started)) events_.failed("cannot create the web view: " + hresult_text(started), false);
+}
+
+void WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+    if (closed_) {
+        if (controller) controller->Close();
+        return;
+    }
+    if (FAILED(result) || !controller) {
+        events_.failed("cannot create the web view: " + hresult_text(result), false);
+        return;
+    }
+    try {
+        controller_ = controller;
+        check(controller->get_CoreWebView2(&view_), "cannot reach the web view");
+        RECT client{};
+        GetClientRect(window_, &client);
+        resize(client);
+        configure();
+    } catch (const std::exception& e) {
+        events_.failed(e.what(), false);
+    }
+}
+
+void WebViewHost::configure() {
+    ComPtr<ICoreWebView2Settings> settings;
+    check(view_->get_Settings(&settings), "cannot reach the web view's settings");
+    check(settings->put_IsScriptEnabled(window_config_.javascript), "cannot set script execution");
+    check(settings->put_AreDevToolsEnabled(window_config_.developer_tools), "cannot set the developer tools");
+    check(settings->put_IsZoomControlEnabled(window_config_.zoom_keys), "cannot set the zoom keys");
+    // The page talks to the host through requests only: no host objects, no web messages.
+    check(settings->put_AreHostObjectsAllowed(FALSE), "cannot turn host objects off");
+    check(settings->put_IsWebMessageEnabled(FALSE), "cannot turn web messages off");
+
+    requests_.attach(view_.Get(), environment_.Get(), reinterpret_cast<std::uintptr_t>(window_), window_config_.label);
+
+    EventRegistrationToken token{};
+    const std::string& app_origin = config_.bridge.app_origin;
+    check(view_->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                                            [this, app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                                decide(args, app_origin, true);
+                                                BOOL cancelled = FALSE;
+                                                args->get_Cancel(&cancelled);
+                                                if (!cancelled) events_.page_load_started();
+                                                return S_OK;
+                                            })
+                                            .Get(),
+                                        &token),
+          "cannot watch navigations");
+    check(view_->add_FrameNavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                                                 [app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                                     decide(args, app_origin, false);
+                                                     return S_OK;
+                                                 })
+                                                 .Get(),
+                                             &token),
+          "cannot watch frame navigations");
+    // A request for a new window never opens one: a web or mail address goes to the system instead.
+    check(view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                            [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                                args->put_Handled(TRUE);
+                                                LPWSTR uri = nullptr;
+                                                if (FAILED(args->get_Uri(&uri))) return S_OK;
+                                                const auto text = take_co_task_text(uri);
+                                                if (text && decide_new_window(*text) == Navigation::OpenOutside)
+                                                    open_outside(*text);
+                                                return S_OK;
+                                            })
+                                            .Get(),
+                                        &token),
+          "cannot watch new-window requests");
+    // A page whose process ended (a damaged document can exhaust its memory) would stay blank for good; the app
+    // page starts again instead, showing its drop zone, unless it keeps ending.
+    check(view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(
+                                       [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
+                                           COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                                           args->get_ProcessFailedKind(&kind);
+                                           if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+                                               kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                                               std::fprintf(stderr, "a web view process failed (kind %d)\n", kind);
+                                               return S_OK;
+                                           }
+                                           if (!restarts_.allow(RestartBudget::Clock::now())) {
+                                               std::fprintf(stderr, "the page's process failed again; it is not started again\n");
+                                               return S_OK;
+                                           }
+                                           std::fprintf(stderr, "the page's process failed; loading the app page again\n");
+                                           navigate_home();
+                                           return S_OK;
+                                       })
+                                       .Get(),
+                                   &token),
+          "cannot watch the page's process");
+
+    if (!config_.bridge.host_bridge) {
+        navigate_home();
+        events_.ready(view_.Get());
+        return;
+    }
+    // The page is loaded once the bridge is in place, so it is there before the page's first script.
+    check(view_->AddScriptToExecuteOnDocumentCreated(
+              top_frame_only(bridge_script(config_.bridge)).c_str(),
+              make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
+                  [this](HRESULT result, LPCWSTR) {
+                      if (closed_) return S_OK;
+                      if (FAILED(result)) {
+                          events_.failed("cannot place the host bridge in the page: " + hresult_text(result), false);
+                          return S_OK;
+                      }
+                      navigate_home();
+                      events_.ready(view_.Get());
+                      return S_OK;
+                  })
+                  .Get()),
+          "cannot place the host bridge in the page");
+}
+
+void WebViewHost::navigate_home() {
+    const HRESULT hr = view_->Navigate(utf16_from_utf8(page_uri(config_.bridge, window_config_)).c_str());
+    if (FAILED(hr)) std::fprintf(stderr, "cannot load the app page: %s\n", hresult_text(hr).c_str());
+}
+
+void WebViewHost::resize(const RECT& client) {
+    if (controller_) controller_->put_Bounds(client);
+}
+
+void WebViewHost::moved() {
+    if (controller_) controller_->NotifyParentWindowPositionChanged();
+}
+
+void WebViewHost::focus() {
+    if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+}
+
+void WebViewHost::close() {
+    closed_ = true;
+    requests_.detach();
+    if (controller_) controller_->Close();
+    controller_.Reset();
+    view_.Reset();
+    environment_.Reset();
+}
+
+}  // namespace ovelo::win

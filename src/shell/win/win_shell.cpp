@@ -1,0 +1,81 @@
+#include "shell/win/win_shell.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "shell/win/com_text.hpp"
+#include "shell/win/save_dialogs.hpp"
+
+namespace ovelo::win {
+namespace {
+
+using Task = std::function<void()>;
+
+void CALLBACK run_task(PTP_CALLBACK_INSTANCE instance, void* context) {
+    std::unique_ptr<Task> task(static_cast<Task*>(context));
+    CallbackMayRunLong(instance);
+    try {
+        (*task)();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "pool task failed: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "pool task failed\n");
+    }
+}
+
+}  // namespace
+
+void WinShell::spawn(std::function<void()> task) {
+    auto owned = std::make_unique<Task>(std::move(task));
+    if (!TrySubmitThreadpoolCallback(run_task, owned.get(), nullptr))
+        throw std::runtime_error("cannot start a pool task: " + hresult_text(HRESULT_FROM_WIN32(GetLastError())));
+    owned.release();  // run_task owns it now
+}
+
+template <typename T>
+T WinShell::wait_for_ui(T refused, std::function<void(Deliver<T>)> start) {
+    // The UI thread itself would wait for its own loop for ever.
+    if (ui_->on_ui_thread()) {
+        std::fprintf(stderr, "a blocking dialog was requested on the UI thread\n");
+        return refused;
+    }
+    return waits_.wait<T>(refused, [this, &start, refused](Deliver<T> deliver) {
+        const bool posted = ui_->post([start = std::move(start), deliver, refused] {
+            try {
+                start(deliver);
+            } catch (...) {
+                deliver(refused);
+                throw;  // reported by the queue
+            }
+        });
+        if (!posted) deliver(refused);
+    });
+}
+
+DialogChoice WinShell::save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) {
+    return wait_for_ui<DialogChoice>(DialogChoice{}, [this, suggested_name, filters](Deliver<DialogChoice> deliver) {
+        deliver(show_save_dialog(owner_, suggested_name, filters));
+    });
+}
+
+bool WinShell::confirm_replace(const std::string& path) {
+    return wait_for_ui<bool>(false, [this, path](Deliver<bool> deliver) { deliver(ask_replace(owner_, path)); });
+}
+
+std::optional<std::string> WinShell::print(std::uintptr_t window) {
+    const auto found = views_.find(window);
+    if (found == views_.end()) return std::string("the window's web view is no longer available");
+    const HRESULT hr = found->second->ExecuteScript(L"window.print()", nullptr);
+    if (FAILED(hr)) return "cannot hand the print request to the web view: " + hresult_text(hr);
+    return std::nullopt;
+}
+
+void WinShell::set_web_view(std::uintptr_t window, ICoreWebView2* view) {
+    if (view)
+        views_[window] = view;
+    else
+        views_.erase(window);
+}
+
+}  // namespace ovelo::win
