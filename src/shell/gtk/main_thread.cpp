@@ -19,6 +19,13 @@ gboolean run_once(gpointer data) {
 
 void delete_fn(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
+// Queued on the default context, never run here: g_main_context_invoke would run the function on the
+// calling thread whenever no thread owns the context, as after the loop has ended while pool tasks finish.
+// Queued work the loop never reaches again (answers for a window that is gone) is simply not run.
+void queue_on_main(GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
+    g_idle_add_full(G_PRIORITY_DEFAULT, fn, data, destroy);
+}
+
 }  // namespace
 
 void remember_main_thread() { main_thread.store(g_thread_self()); }
@@ -31,7 +38,7 @@ void invoke_on_main(std::function<void()> fn) {
         run_once(owned.get());
         return;
     }
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_once, owned.release(), delete_fn);
+    queue_on_main(run_once, owned.release(), delete_fn);
 }
 
 void unref_on_main(void* object) {
@@ -40,8 +47,7 @@ void unref_on_main(void* object) {
         g_object_unref(object);
         return;
     }
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    queue_on_main(
         [](gpointer data) {
             g_object_unref(data);
             return G_SOURCE_REMOVE;
