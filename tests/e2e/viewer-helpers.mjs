@@ -2,7 +2,7 @@
 // end-to-end tests of opening, navigating, saving and printing.
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import { pressKeys, run, searchWindows, settledWindows, typeText, waitFor } from './harness.mjs';
+import { pressKeys, run, searchWindows, settledWindows, typeText, waitFor, xdotool } from './harness.mjs';
 
 // One snapshot of the viewer's visible state.
 export function viewState(app) {
@@ -78,6 +78,17 @@ async function element(app, css) {
 // A click on the element as a user's pointer would make it, through WebDriver.
 export async function clickElement(app, css) {
     await app.driver.cmd('POST', `/element/${await element(app, css)}/click`, {});
+}
+
+// Clicks the middle of an element with the X pointer, as a user would. There is no window manager under
+// Xvfb, so the window sits at 0,0 and page coordinates are screen coordinates.
+export async function clickInPage(app, selector) {
+    const [x, y] = await app.exec((sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    }, selector);
+    await xdotool('mousemove', x, y);
+    await xdotool('click', 1);
 }
 
 // Gives the file input #fi a file the way the file picker does: WebDriver fills it and fires its change.

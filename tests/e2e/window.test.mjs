@@ -3,26 +3,16 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { access, chmod, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { access, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
     startOvelo, runOvelo, searchWindows, xdotool, pressKeys, waitFor, workDir, screenOnFailure,
     webProcesses, screenPixel, closeWindow, run,
 } from './harness.mjs';
+import { standInBrowser } from './default-browser.mjs';
+import { clickInPage } from './viewer-helpers.mjs';
 
 const xprop = (id, ...props) => run('xprop', ['-id', String(id), ...props]);
-
-// Clicks at a point of the page: there is no window manager under Xvfb, so the window sits at 0,0
-// and page coordinates are screen coordinates.
-async function clickInPage(app, selector) {
-    const [x, y] = await app.exec((sel) => {
-        const r = document.querySelector(sel).getBoundingClientRect();
-        return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-    }, selector);
-    await xdotool('mousemove', x, y);
-    await xdotool('click', 1);
-}
 
 describe('the window and its page', () => {
     let app;
@@ -184,27 +174,15 @@ describe('the window and its page', () => {
 
 describe('links leave the program', () => {
     let app;
-    let dir;
+    let browser;
     before(async () => {
-        // A stand-in default browser (and text viewer, should a file: link ever be handed out) that records
-        // the addresses it is asked to open.
-        dir = await mkdtemp(join(tmpdir(), 'ovelo-e2e-links-'));
-        const record = join(dir, 'record-url');
-        await writeFile(record, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(dir, 'opened')}'\n`);
-        await chmod(record, 0o755);
-        await mkdir(join(dir, 'data', 'applications'), { recursive: true });
-        await mkdir(join(dir, 'config'), { recursive: true });
-        await writeFile(join(dir, 'data', 'applications', 'test-browser.desktop'),
-            `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${record} %u\n` +
-            'MimeType=x-scheme-handler/http;x-scheme-handler/https;text/plain;\n');
-        await writeFile(join(dir, 'config', 'mimeapps.list'),
-            '[Default Applications]\nx-scheme-handler/https=test-browser.desktop\n' +
-            'x-scheme-handler/http=test-browser.desktop\ntext/plain=test-browser.desktop\n');
-        app = await startOvelo({ env: { XDG_DATA_HOME: join(dir, 'data'), XDG_CONFIG_HOME: join(dir, 'config') } });
+        // The default browser (and text viewer, should a file: link ever be handed out) records what it is given.
+        browser = await standInBrowser();
+        app = await startOvelo({ env: browser.env });
     });
     after(async () => {
         await app?.quit();
-        await rm(dir, { recursive: true, force: true });
+        await browser?.remove();
     });
 
     test('a file: link does nothing; the footer link opens in the default browser; the page stays', { timeout: 120_000 }, () =>
@@ -220,8 +198,7 @@ describe('links leave the program', () => {
             });
             await clickInPage(app, '#filelink');
             await clickInPage(app, 'footer a');
-            const opened = await waitFor(() => readFile(join(dir, 'opened'), 'utf8').catch(() => ''),
-                { timeout: 20_000, what: 'the default browser to be asked' });
+            const opened = await waitFor(browser.opened, { timeout: 20_000, what: 'the default browser to be asked' });
             assert.equal(opened, 'https://morvix.com/\n');
             assert.deepEqual(await app.exec(() => [location.href, window.stayed]), ['ovelo://localhost/index.html', true]);
             assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no second window');

@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state } from './viewer.mjs';
+import { withViewer, openFixture, settle, state, waitForPoint } from './viewer.mjs';
 
 const { STRUCTURE_LINKS, linkRect } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -93,15 +93,7 @@ describe('following a link', () => {
     test(`"${link.label}" goes to page ${n}${top === null ? ', its top' : `, y ${top}`}`, () => withViewer(browser, {}, async (page) => {
       await openLinks(page);
       await page.click(`[data-label="${link.label}"]`);
-      // At rest, the place is on the reading line (12 px below the top of the view), or the view has
-      // gone as far as it can.
-      const frac = top === null ? 0 : (PAGE_H - top) / PAGE_H;
-      await page.waitForFunction(([i, f]) => {
-        const main = document.getElementById('main');
-        const slot = document.querySelector(`[data-n="${i}"]`);
-        const want = Math.min(slot.offsetTop + f * slot.offsetHeight - 12, main.scrollHeight - main.clientHeight);
-        return Math.abs(main.scrollTop - want) < 2 && document.getElementById('pg').value === String(i);
-      }, [n, frac]);
+      await waitForPoint(page, n, top === null ? 0 : (PAGE_H - top) / PAGE_H);
       await page.waitForTimeout(800); // the jump's lock has gone: the page field still names the target
       assert.equal((await state(page)).pg, String(n));
       assert.equal(page.url(), 'http://ovelo.test/index.html', 'the page itself never navigates');

@@ -4,7 +4,9 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state, trackLayouts, layouts } from './viewer.mjs';
+import {
+  withViewer, openFixture, settle, state, trackLayouts, layouts, scrollToPoint, waitForPoint,
+} from './viewer.mjs';
 
 const { STRUCTURE_OUTLINE, CHAPTERS_OUTLINE } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -42,14 +44,6 @@ async function openOutline(page, file = 'structure.pdf') {
   await page.click('#toc');
   await page.waitForSelector('#side:not(.hide)');
 }
-
-// Waits until the view rests with fraction f of page n on the reading line (or as far as it goes).
-const restsAt = (page, n, f) => page.waitForFunction(([i, frac]) => {
-  const main = document.getElementById('main');
-  const slot = document.querySelector(`[data-n="${i}"]`);
-  const want = Math.min(slot.offsetTop + frac * slot.offsetHeight - 12, main.scrollHeight - main.clientHeight);
-  return Math.abs(main.scrollTop - want) < 2;
-}, [n, f]);
 
 const fracOf = (top) => (top === null ? 0 : (792 - top) / 792);
 
@@ -144,8 +138,7 @@ describe('the tree', () => {
       await page.keyboard.press('End');
       await page.keyboard.press('ArrowUp');
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.getElementById('pg').value === '6');
-      await restsAt(page, 6, 0);
+      await waitForPoint(page, 6, 0);
     }));
 });
 
@@ -157,8 +150,7 @@ describe('choosing an entry', () => {
         await openOutline(page);
         if (!e.shown) await page.click('#tree [aria-expanded="false"] .twist');
         await entry(page, e.title).click();
-        await page.waitForFunction((i) => document.getElementById('pg').value === String(i), n);
-        await restsAt(page, n, fracOf(top));
+        await waitForPoint(page, n, fracOf(top));
         await page.waitForTimeout(800); // past the jump's lock: the mark stays on the chosen entry
         assert.deepEqual(await current(page), [e.title]);
         assert.equal((await state(page)).pg, String(n));
@@ -176,12 +168,9 @@ describe('choosing an entry', () => {
 
   test('the mark follows the reading; inside a closed part the part is marked', () => withViewer(browser, {}, async (page) => {
     await openOutline(page);
+    // The tracking line lies 35 % down the view.
     const readAt = async (n, f) => {
-      await page.evaluate(([i, frac]) => {
-        const main = document.getElementById('main');
-        const slot = document.querySelector(`[data-n="${i}"]`);
-        main.scrollTop = slot.offsetTop + frac * slot.offsetHeight - 0.35 * main.clientHeight;
-      }, [n, f]);
+      await scrollToPoint(page, n, f, 0.35 * (await state(page)).clientHeight);
       await page.waitForTimeout(100);
     };
     const cases = [
@@ -202,12 +191,7 @@ describe('choosing an entry', () => {
 });
 
 describe('the panel', () => {
-  // Puts fraction f of page n on the reading line and returns where the reading line then lies on it.
-  const readFrom = (page, n, f) => page.evaluate(([i, frac]) => {
-    const main = document.getElementById('main');
-    const slot = document.querySelector(`[data-n="${i}"]`);
-    main.scrollTop = slot.offsetTop + frac * slot.offsetHeight - 12;
-  }, [n, f]);
+  // Where the reading line lies on page n, as a fraction of its height.
   const reading = (page, n) => page.evaluate((i) => {
     const main = document.getElementById('main');
     const slot = document.querySelector(`[data-n="${i}"]`);
@@ -220,7 +204,7 @@ describe('the panel', () => {
       await page.waitForSelector('#toc:enabled');
       await page.click('#fit'); // fit mode without the cap, so the width tells
       await settle(page);
-      await readFrom(page, 3, 0.37);
+      await scrollToPoint(page, 3, 0.37);
       await page.waitForTimeout(100);
       await trackLayouts(page);
       const before = await state(page);

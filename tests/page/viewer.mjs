@@ -214,3 +214,20 @@ export function state(page) {
 }
 
 export const renders = (page) => page.evaluate(() => window.__hooks.renders);
+
+// Scrolls the main area so that fraction f of page n's height lies on a line `line` px below the top of
+// its view (12: the reading line).
+export const scrollToPoint = (page, n, f, line = 12) => page.evaluate(([i, frac, y]) => {
+  const main = document.getElementById('main');
+  const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
+  main.scrollTop = slot.offsetTop + frac * slot.offsetHeight - y;
+}, [n, f, line]);
+
+// Waits until the view rests with fraction f of page n on the reading line, or as near as the
+// scrollable range allows, and the page field shows n.
+export const waitForPoint = (page, n, f) => page.waitForFunction(([i, frac]) => {
+  const main = document.getElementById('main');
+  const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
+  const want = Math.min(slot.offsetTop + frac * slot.offsetHeight - 12, main.scrollHeight - main.clientHeight);
+  return Math.abs(main.scrollTop - want) < 2 && document.getElementById('pg').value === String(i);
+}, [n, f]);
