@@ -45,7 +45,9 @@ std::optional<ByteBuffer> asset_bytes(std::string_view key) {
 }
 
 AssetResponse resolve_request(std::string_view url_or_path) {
-    std::string_view raw = split_uri(url_or_path).path;
+    // A full URI's path; a bare path is all path, even one that starts with "//".
+    std::string_view raw = split_uri(url_or_path).scheme ? split_uri(url_or_path).path
+                                                         : url_or_path.substr(0, url_or_path.find_first_of("?#"));
     if (raw.starts_with('/')) raw.remove_prefix(1);
     const std::string path = percent_decode(raw);
     const std::string key = path.empty() ? std::string(k_page_key) : "/" + path;

@@ -150,6 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"/Pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%3Fx", "index.html", "text/html"},
         RequestCase{"/%2Fpdf.min.js", "index.html", "text/html"}, RequestCase{"//pdf.min.js", "index.html", "text/html"},
+        RequestCase{"//localhost/manrope-800.woff2#f", "index.html", "text/html"},
         RequestCase{"/../www/pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%00", "index.html", "text/html"},
         RequestCase{"ovelo://localhost/nothing.woff2", "index.html", "text/html"},

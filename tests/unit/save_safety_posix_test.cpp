@@ -177,12 +177,17 @@ TEST_F(SaveSafetyTest, APrivateFileIsNeverReadableByOthersWhileItIsWritten) {
     test::write_file(file, "old");
     ::chmod(file.c_str(), 0600);
     const mode_t old_umask = ::umask(022);
-    auto mode = first_temporary_mode(dir.path());
-    const std::string answer = save_to(file, base64_of_abc(4u << 20));  // 12 MB
+    // A write that ends before its file could be looked at says nothing; the next one is watched again.
+    mode_t seen = 07777;
+    for (int attempt = 0; attempt < 10 && seen == 07777; ++attempt) {
+        auto mode = first_temporary_mode(dir.path());
+        EXPECT_EQ(save_to(file, base64_of_abc(4u << 20)), "json \"private.pdf\"");  // 12 MB
+        ASSERT_EQ(mode.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        seen = mode.get();
+    }
     ::umask(old_umask);
-    EXPECT_EQ(answer, "json \"private.pdf\"");
-    ASSERT_EQ(mode.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-    EXPECT_EQ(mode.get(), 0600u) << "the content was readable by others while it was written";
+    ASSERT_NE(seen, 07777u) << "no write could be watched";
+    EXPECT_EQ(seen, 0600u) << "the content was readable by others while it was written";
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
