@@ -86,7 +86,7 @@ describe('links and the outline', () => {
             assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no second window');
         }));
 
-    test('the outline panel: an entry goes to its place; beside the pages wide, over them narrow', { timeout: 120_000 }, () =>
+    test('the outline panel: entries go to their place or outside; beside the pages wide, over them narrow', { timeout: 120_000 }, () =>
         screenOnFailure('structure-outline', async () => {
             await top();
             const win = await app.windowId();
@@ -100,6 +100,11 @@ describe('links and the outline', () => {
             });
             await waitFor(beside, { what: 'the panel beside the pages' });
             await waitForView(app, (s) => s.slotWidths[0] === s.clientWidth - 24, true, { what: 'the pages fitted to the narrower main area' });
+            // An entry with a web address goes to the default browser too (through a request for a new window).
+            await clickInPage(app, '#tree > li:nth-child(4) > .row'); // The project on the web
+            await waitFor(async () => (await browser.opened()).endsWith('\nhttps://example.com/\n'),
+                { timeout: 20_000, what: 'the outline\'s web address handed to the browser' });
+            assert.deepEqual(await where(), [APP_PAGE, true]);
             await clickInPage(app, '#tree li:nth-child(2) > ul > li:nth-child(2) > .row'); // Chapter 4
             await waitForView(app, (s) => s.pg, '4');
             await waitForDrawn(app, 4);

@@ -252,12 +252,17 @@ describe('the panel', () => {
     });
     assert.deepEqual(over, [0, 320, true]);
     assert.equal((await state(page)).clientWidth, before.clientWidth, 'the pages keep their width');
-    await entry(page, 'Part one').click();
+    await page.focus('#tree [tabindex="0"]');
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter'); // Part one
     await page.waitForFunction(() => document.getElementById('pg').value === '2');
     assert.equal(await page.$eval('#side', (el) => el.classList.contains('hide')), true);
-    assert.equal(await page.$eval('#toc', (b) => b.getAttribute('aria-expanded')), 'false');
-    await page.waitForTimeout(400);
+    assert.deepEqual(await page.$eval('#toc', (b) => [b.getAttribute('aria-expanded'), document.activeElement === b]), ['false', true],
+      'the focus goes back to the toggle');
+    await page.waitForTimeout(800);
     assert.equal(await layouts(page), 0);
+    await page.keyboard.press('ArrowRight'); // the page keys work again
+    await page.waitForFunction(() => document.getElementById('pg').value === '3');
   }));
 
   test('never prints', () => withViewer(browser, {}, async (page) => {
