@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "shell/win/com_object.hpp"
+
 namespace ovelo::win {
 namespace {
 
@@ -23,26 +25,11 @@ std::string pattern(std::size_t size) {
 
 // A stream over bytes that announces `announced` as its length (as a stream may, wrongly) and gives at most
 // `most` bytes a read; it can be made to fail after some bytes.
-class FakeStream final : public IStream {
+class FakeStream final : public ComObject<IStream, &IID_ISequentialStream, &IID_IAgileObject> {
 public:
     FakeStream(std::string bytes, std::uint64_t announced, ULONG most, bool stat_works, std::size_t fail_after)
         : bytes_(std::move(bytes)), announced_(announced), most_(most), stat_works_(stat_works), fail_after_(fail_after) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream || iid == IID_IAgileObject) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) override {
         if (at_ >= fail_after_) return E_UNEXPECTED;
         const std::size_t count = std::min<std::size_t>({size, most_, bytes_.size() - at_});
@@ -70,7 +57,6 @@ public:
     HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::string bytes_;
     std::uint64_t announced_;
     ULONG most_;

@@ -1,11 +1,12 @@
 #include "shell/win/body_stream.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+
+#include "shell/win/com_object.hpp"
 
 namespace ovelo::win {
 namespace {
@@ -40,28 +41,11 @@ private:
     std::uint64_t size_ = 0;
 };
 
-class BodyStream final : public IStream {
+// The agile marker tells COM not to marshal the stream between apartments.
+class BodyStream final : public ComObject<IStream, &IID_ISequentialStream, &IID_IAgileObject> {
 public:
     BodyStream(std::shared_ptr<const HeldBody> body, std::uint64_t position)
         : body_(std::move(body)), position_(position) {}
-
-    // IUnknown. The agile marker tells COM not to marshal the stream between apartments.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream || iid == IID_IAgileObject) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
 
     // ISequentialStream: S_FALSE when fewer bytes than asked for are left, as the end of a stream reads.
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) override {
@@ -142,7 +126,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::shared_ptr<const HeldBody> body_;
     std::mutex mutex_;
     std::uint64_t position_;

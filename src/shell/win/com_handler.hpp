@@ -6,11 +6,12 @@
 #include <unknwn.h>
 #include <wrl/client.h>
 
-#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "shell/win/com_object.hpp"
 
 namespace ovelo::win {
 
@@ -29,26 +30,10 @@ template <typename Interface, typename Function>
 class Handler;
 
 template <typename Interface, typename... Args>
-class Handler<Interface, std::function<HRESULT(Args...)>> final : public Interface {
+class Handler<Interface, std::function<HRESULT(Args...)>> final : public ComObject<Interface> {
 public:
     explicit Handler(std::function<HRESULT(Args...)> fn) : fn_(std::move(fn)) {}
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface)) {
-            *out = static_cast<Interface*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE Invoke(Args... args) override {
         try {
             return fn_(args...);
@@ -61,7 +46,6 @@ public:
     }
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::function<HRESULT(Args...)> fn_;
 };
 

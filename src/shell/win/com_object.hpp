@@ -1,0 +1,41 @@
+// IUnknown for COM objects of our own: reference counting that any thread may use, and QueryInterface that
+// answers IUnknown, Interface and the further interfaces named by their IIDs.
+#pragma once
+
+#include <windows.h>
+#include <unknwn.h>
+
+#include <atomic>
+
+namespace ovelo::win {
+
+template <typename Interface, const IID*... also>
+class ComObject : public Interface {
+public:
+    ComObject() = default;
+    ComObject(const ComObject&) = delete;
+    ComObject& operator=(const ComObject&) = delete;
+    virtual ~ComObject() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) final {
+        if (!out) return E_POINTER;
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(Interface) || ((iid == *also) || ...)) {
+            *out = static_cast<Interface*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() final { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() final {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    std::atomic<ULONG> refs_{1};  // the creator's reference
+};
+
+}  // namespace ovelo::win
