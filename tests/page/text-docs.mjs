@@ -1,0 +1,39 @@
+// Documents of known text for the text-layer and find tests, made on the fly: letter pages whose lines
+// are set in Helvetica with the WinAnsi encoding (so accented letters show), one text item a line.
+import { createRequire } from 'node:module';
+import { dropFiles, filePayload, markSlots, waitForLoad } from './viewer.mjs';
+
+const { buildPdf } = createRequire(import.meta.url)('../fixtures/make.js');
+
+// Line i of a page has its baseline at top - i * gap, from x; in PDF units on a 612 x 792 page.
+export const LINE = { x: 72, top: 700, gap: 40, size: 14 };
+export const PAGE = { w: 612, h: 792 };
+
+const helveticaWinAnsi = (add) => ({
+  F1: add('<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>'),
+});
+const esc = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
+const lineAt = (s, i) => `BT /F1 ${LINE.size} Tf ${LINE.x} ${LINE.top - i * LINE.gap} Td (${esc(s)}) Tj ET\n`;
+
+// pages: per page, its lines of text.
+export function linesDoc(pages) {
+  return buildPdf(pages.map((lines) => ({ ...PAGE, content: lines.map(lineAt).join('') })), 'flat', helveticaWinAnsi);
+}
+
+// "lantern" is first on page 2, in capitals once, and last on page 5; "brown fox" runs over a line break;
+// "café" comes with its accent, once in capitals.
+export const FIND_PAGES = [
+  ['The first page names no target at all.'],
+  ['A lantern hangs on page two,', 'and a LANTERN in capitals below it.', 'The quick brown', 'fox crosses a line break.'],
+  ['CAFÉ au lait or café noir?', 'One lantern more on page three.'],
+  ['Nothing here.'],
+  ['The last lantern is on page five.'],
+  ['The end.'],
+];
+
+// Opens a document made here, as a dropped file, and waits for its first page.
+export async function openDoc(page, name, bytes) {
+  await markSlots(page);
+  await dropFiles(page, [filePayload(name, 'application/pdf', bytes)]);
+  await waitForLoad(page, name);
+}
