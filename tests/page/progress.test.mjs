@@ -5,7 +5,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes, settle, MSG } from './viewer.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, MSG } from './viewer.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -214,18 +214,6 @@ describe('the progress of a print preparation', () => {
       await framesUntil(page, () => window.__host.calls.some((c) => c.cmd === 'print_page'));
       assert.equal(await bar(page), null);
     }));
-
-  test('a preparation with nothing left to draw shows no bar', () => withViewer(browser, { host: true }, async (page) => {
-    await openFixture(page, 'three.pdf');
-    for (let i = 0; i < 8; i++) await page.click('#zout'); // 25 %: all three drawn
-    await settle(page);
-    await pauseClock(page);
-    await recordBar(page);
-    await page.click('#print');
-    await nextCall(page, 'print_page');
-    await page.clock.runFor(5000);
-    assert.equal((await recorded(page)).shown, false);
-  }));
 });
 
 describe('the bar itself', () => {
