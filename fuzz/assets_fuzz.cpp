@@ -1,10 +1,12 @@
 // Request resolution on any URI: every request is answered with one of the embedded files, non-empty, with
 // the content type that file is served as.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.hpp"
+#include "host/asset_table.hpp"
 #include "host/assets.hpp"
 
 namespace {
@@ -17,10 +19,11 @@ struct Known {
     ovelo::ByteBuffer body;
 };
 
+// Every file of the table, with the type it is served as: the six page files have their own, the data
+// pdf.js loads on demand (CMaps, standard fonts) is served as plain bytes.
 const std::vector<Known>& known_files() {
     static const std::vector<Known> files = [] {
-        std::vector<Known> list;
-        const std::pair<const char*, const char*> table[] = {
+        const std::pair<std::string_view, const char*> typed[] = {
             {"/index.html", "text/html"},
             {"/pdf.min.js", "text/javascript"},
             {"/pdf.worker.min.js", "text/javascript"},
@@ -28,10 +31,19 @@ const std::vector<Known>& known_files() {
             {"/manrope-700.woff2", "application/font-woff"},
             {"/manrope-800.woff2", "application/font-woff"},
         };
-        for (const auto& [key, type] : table) {
+        std::vector<Known> list;
+        for (const auto& [key, type] : typed) {
             auto body = ovelo::asset_bytes(key);
-            require(body.has_value() && body->size > 0, "an embedded file is missing or empty", key);
-            list.push_back({key, type, std::move(*body)});
+            require(body.has_value() && body->size > 0, "a page file is missing or empty", key);
+            list.push_back({std::string(key), type, std::move(*body)});
+        }
+        for (const ovelo::AssetEntry& entry : ovelo::k_asset_table.slots) {
+            if (entry.key.empty() || std::any_of(std::begin(typed), std::end(typed),
+                                                 [&](const auto& t) { return t.first == entry.key; }))
+                continue;
+            auto body = ovelo::asset_bytes(entry.key);
+            require(body.has_value(), "a table entry does not decode", entry.key);
+            list.push_back({std::string(entry.key), "application/octet-stream", std::move(*body)});
         }
         return list;
     }();
@@ -60,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     // A plain key, with or without a query or fragment, gets exactly that file.
     const std::string_view plain = uri.substr(0, uri.find_first_of("?#"));
     for (const Known& file : known_files())
-        if (plain == file.key) require(served == &file, "a key did not get its own file", shown);
+        if (plain == file.key) require(same_bytes(file.body, response.body), "a key did not get its own file", shown);
 
     // The same request under the page origin, and a bare key, resolve alike.
     if (uri.starts_with('/')) {
