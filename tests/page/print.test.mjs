@@ -17,6 +17,7 @@ after(async () => { await browser?.close(); });
 const countPrints = 'window.__prints = 0; window.print = () => { window.__prints++; };';
 const prints = (page) => page.evaluate(() => window.__prints);
 const PREPARING_40 = 'Preparing 40 pages for printing…';
+const PRINT_SCALE = 150 / 72; // a Letter page at 150 dots per inch
 
 // Every slot holds a drawing (canvas or image) when print_page arrives.
 const allSheets = (page) => page.evaluate(() => [...document.querySelectorAll('#pages .page')].every((el) => el.firstChild));
@@ -33,9 +34,13 @@ describe('print through the host', () => {
       const call = await nextCall(page, 'print_page');
       assert.deepEqual(call.args, {});
       assert.equal(await allSheets(page), true);
-      const hooks = await page.evaluate(() => ({ max: window.__hooks.maxInFlight, n: window.__hooks.renders.map((r) => r.n) }));
+      const hooks = await page.evaluate(() => ({ max: window.__hooks.maxInFlight, renders: window.__hooks.renders }));
       assert.equal(hooks.max, 1);
-      assert.deepEqual(hooks.n, Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1));
+      // The pages not yet drawn for the screen first, then every page again at print resolution (the fit
+      // scale of 147 % at ratio 1 gives the screen 106 dots per inch).
+      const screen = hooks.renders.filter((r) => r.scale < PRINT_SCALE);
+      assert.deepEqual(screen.map((r) => r.n), Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1));
+      assert.deepEqual(hooks.renders.slice(screen.length), Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })));
       await answer(page, call.index, { value: null });
       await page.waitForTimeout(50);
       assert.equal(await prints(page), 0);
@@ -211,4 +216,31 @@ describe('printed output', () => {
     assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
     for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
   }));
+
+  // The screen's canvases follow the zoom; the printout never has fewer than 150 dots per inch.
+  const resolutions = [
+    { what: '50 %', zouts: 8, scale: 0.5, image: [1275, 1650] }, // 8.5 × 11 in at 150 dpi
+    { what: '300 %', zins: 5, scale: 3, image: [1836, 2376] }, // the screen's canvas is sharper: it prints
+  ];
+  for (const { what, zouts = 0, zins = 0, scale, image } of resolutions) {
+    test(`a Letter page printed at ${what} zoom is a ${image.join(' × ')} image`, () => withViewer(browser, { init: countPrints }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      for (let i = 0; i < zouts; i++) await page.click('#zout');
+      for (let i = 0; i < zins; i++) await page.click('#zin');
+      await settle(page);
+      assert.equal((await state(page)).zl, `${scale * 100}%`);
+      await page.click('#print');
+      await page.waitForFunction(() => window.__prints === 1);
+      const s = await state(page);
+      assert.ok(s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * scale)), 'the screen keeps its own canvases');
+      await page.emulateMedia({ media: 'print' });
+      const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+      const out = join(dir, 'printed.pdf');
+      writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+      const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean)
+        .map((line) => line.trim().split(/\s+/)).filter((cols) => cols[2] === 'image');
+      assert.deepEqual(list.map((cols) => [Number(cols[0]), Number(cols[3]), Number(cols[4])]),
+        [1, 2, 3].map((n) => [n, ...image]));
+    }));
+  }
 });
