@@ -1,16 +1,34 @@
-// Times read_pdf from the call to the ArrayBuffer in the page, for files of the given sizes in MB.
+// Times read_pdf from the call to the ArrayBuffer in the page, for files of the given sizes in MB; then a valid
+// 2 GB document from the page's read_pdf call (as for a file dropped on the window) to its first page drawn.
 // Usage: node bench/read.mjs [MB ...]   (OVELO_BIN picks the binary; needs a display, see read.sh)
 import { mkdtemp, open, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startOvelo } from '../tests/e2e/harness.mjs';
+import { startOvelo, waitFor } from '../tests/e2e/harness.mjs';
+import { sparseDocument } from '../tests/e2e/large-files.mjs';
 
 const sizes = process.argv.slice(2).map(Number);
 if (!sizes.length) sizes.push(8, 100, 400);
 const runs = 3;
 
+// The host's drop-files event makes the page open the path with read_pdf; the probe notes when that began
+// and when the first page's canvas appeared.
+function openByPath(path) {
+    const probe = { start: performance.now(), canvas: 0 };
+    window.__readProbe = probe;
+    const pages = document.getElementById('pages');
+    const seen = new MutationObserver(() => {
+        if (pages.querySelector('.page[data-n="1"] > canvas')) {
+            probe.canvas = performance.now();
+            seen.disconnect();
+        }
+    });
+    seen.observe(pages, { childList: true, subtree: true });
+    window.__oveloHostEvent('drop-files', JSON.stringify([path]));
+}
+
 const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-read-'));
-const app = await startOvelo({ cwd: dir });
+let app = await startOvelo({ cwd: dir });
 try {
     for (const mb of sizes) {
         const path = join(dir, `bench-${mb}.pdf`);
@@ -34,6 +52,16 @@ try {
             `  ${(mb / (median / 1000)).toFixed(0).padStart(5)} MB/s  (${runs} runs)`);
         await rm(path);
     }
+
+    // Once, in a fresh program: the page keeps copies of a document this size.
+    await app.quit();
+    app = await startOvelo({ cwd: dir });
+    const big = join(dir, 'big-2g.pdf');
+    await sparseDocument(big, 2 ** 31);
+    await app.exec(openByPath, big);
+    const probe = await waitFor(() => app.exec(() => (window.__readProbe.canvas ? window.__readProbe : null)),
+        { timeout: 280_000, interval: 100, what: 'the 2 GB document\'s first page' });
+    console.log(`2 GB document, read_pdf to first page  ${(probe.canvas - probe.start).toFixed(0).padStart(6)} ms`);
 } finally {
     await app.quit();
     await rm(dir, { recursive: true, force: true });

@@ -7,8 +7,10 @@
 namespace ovelo {
 
 std::string bridge_script(const BridgeConfig& bridge) {
-    const nlohmann::json addresses{
-        {"base", bridge.command_base}, {"slicePath", bridge.slice_path}, {"slicesType", bridge.slices_type}};
+    const nlohmann::json addresses{{"base", bridge.command_base},
+                                   {"slicePath", bridge.slice_path},
+                                   {"slicesType", bridge.slices_type},
+                                   {"fileReader", bridge.file_reader}};
     return std::string("(") + k_bridge_js + ")(" + addresses.dump() + ");\n";
 }
 

@@ -7,8 +7,8 @@
 
 namespace ovelo {
 
-// The bridge function called with the command address, the slice path and the slices content type of
-// `bridge`, as JSON data (never as script built from strings).
+// The bridge function called with the command address, the slice path, the slices content type and the file
+// reader's global of `bridge`, as JSON data (never as script built from strings).
 std::string bridge_script(const BridgeConfig& bridge);
 
 }  // namespace ovelo

@@ -1,31 +1,19 @@
 #include "host/commands.hpp"
 
 #include <exception>
-#include <new>
 
 #include "host/base64.hpp"
+#include "host/error_answer.hpp"
 #include "host/file_read.hpp"
 #include "host/file_write.hpp"
-#include "host/io_error.hpp"
 #include "host/json_args.hpp"
 #include "host/pdf_path.hpp"
+#include "host/read_pdf.hpp"
 #include "host/uri.hpp"
 #include "host/utf8.hpp"
 
 namespace ovelo {
 namespace {
-
-ErrorResult error_answer(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::bad_alloc&) {
-        return ErrorResult{std::string(out_of_memory_text)};
-    } catch (const std::exception& e) {
-        return ErrorResult{e.what()};
-    } catch (...) {
-        return ErrorResult{"unexpected failure"};
-    }
-}
 
 // Runs a handler and turns anything it throws into an error answer, so the call is answered exactly once.
 template <typename Handler>
@@ -45,15 +33,9 @@ Answer print_page(const Call& call, Shell& shell) {
 }
 
 Answer read_pdf(Call& call) {
-    std::string path;
-    {
-        const StringArgs args("read_pdf", call.args, {"path"});
-        path = args[0];
-    }
-    if (!is_pdf_path(path)) return ErrorResult{"Not a PDF file"};
-    // The system would read only up to the NUL, which may be a file that fails the rule.
-    if (path.find('\0') != std::string::npos) return ErrorResult{"path contains a NUL byte"};
-    return read_whole_file(path);
+    auto target = read_pdf_path(call.args);
+    if (auto* error = std::get_if<ErrorResult>(&target)) return std::move(*error);
+    return read_whole_file(std::get<std::string>(target));
 }
 
 std::string suggested_name(std::string_view name) {

@@ -33,6 +33,7 @@ Config build_config() {
     config.bridge.app_origin = "ovelo://localhost";
     config.bridge.ipc_scheme = "ipc";
     config.bridge.command_base = "ipc://localhost/";
+    config.bridge.file_reader = "__oveloReadFile";
 #endif
     config.bridge.slice_path = "slice/";
     config.bridge.slices_type = "application/vnd.ovelo.slices+json";

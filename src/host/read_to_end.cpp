@@ -16,18 +16,25 @@ std::unique_ptr<std::uint8_t[]> allocate(std::size_t size) {
     return data;
 }
 
+// Fills into with up to size bytes, stopping early only at the end; returns how many came.
+std::size_t fill(std::uint8_t* into, std::size_t size, const ReadSome& read_some) {
+    std::size_t filled = 0;
+    while (filled < size) {
+        const std::size_t n = read_some(into + filled, size - filled);
+        if (n == 0) break;
+        filled += n;
+    }
+    return filled;
+}
+
 }  // namespace
 
 ByteBuffer read_to_end(std::size_t expected_size, const ReadSome& read_some) {
     std::size_t capacity = expected_size;
     ByteBuffer buffer{allocate(capacity), 0};
     for (;;) {
-        if (buffer.size < capacity) {
-            const std::size_t n = read_some(buffer.data.get() + buffer.size, capacity - buffer.size);
-            if (n == 0) break;  // the file shrank, or was never as long as reported
-            buffer.size += n;
-            continue;
-        }
+        buffer.size += fill(buffer.data.get() + buffer.size, capacity - buffer.size, read_some);
+        if (buffer.size < capacity) break;  // the file shrank, or was never as long as reported
         // Full: probe for more, so the common case never copies.
         std::uint8_t probe[16384];
         const std::size_t n = read_some(probe, sizeof probe);

@@ -1,8 +1,9 @@
 // The host bridge: placed in the top frame before the page's own scripts run.
 // Calls travel as POST requests to the host's command address; answers come back as response bodies, never as
 // script. The host places this function in the page with its addresses as the argument:
-// base (the command address), slicePath (under it, the slices of large answers) and slicesType (the content
-// type that announces a sliced answer).
+// base (the command address), slicePath (under it, the slices of large answers), slicesType (the content
+// type that announces a sliced answer) and fileReader (the global in which the host's web-process extension,
+// when it is there, places a reader that brings read_pdf's file at the speed of the disk).
 ((bridge) => {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "hostBridge")) return;
@@ -12,8 +13,17 @@
   const encode = encodeURIComponent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const { base, slicePath, slicesType } = bridge;
+  const { base, slicePath, slicesType, fileReader } = bridge;
   const text = (err) => (typeof err === "string" ? err : String((err && err.message) || err));
+
+  // The extension's reader answers read_pdf exactly as the command address would: taken now and removed, so
+  // that no page script ever reaches it. Without it, read_pdf is posted like every other call.
+  const readFile = (() => {
+    if (!fileReader || typeof window[fileReader] !== "function") return null;
+    const reader = window[fileReader];
+    delete window[fileReader];
+    return reader;
+  })();
 
   // Large byte answers come as a descriptor; their slices are fetched a few at a time and joined.
   // progress, when given, hears (bytes received, bytes in all) as the slices arrive.
@@ -68,12 +78,26 @@
   // options (optional): {progress(received, total)}, told how much of a sliced answer has arrived.
   async function invoke(cmd, args, options) {
     const progress = listener(options);
+    let name;
+    let address;
+    let argsJson;
+    try {
+      name = String(cmd);
+      address = base + encode(name);
+      argsJson = stringify(args === undefined ? {} : args);
+    } catch (err) {
+      throw text(err);
+    }
+    if (readFile && name === "read_pdf") {
+      try {
+        return await readFile(argsJson);
+      } catch (err) {
+        throw text(err);
+      }
+    }
     let response;
     try {
-      response = await send(base + encode(String(cmd)), {
-        method: "POST",
-        body: stringify(args === undefined ? {} : args),
-      });
+      response = await send(address, { method: "POST", body: argsJson });
     } catch (err) {
       throw text(err);
     }

@@ -191,12 +191,15 @@ TEST(SliceStore, ThePageCanGiveABufferBack) {
 TEST(BridgeScript, TheAddressesComeFromTheConfigurationOnly) {
     const auto& bridge = config().bridge;
     const std::string script = bridge_script(bridge);
-    const nlohmann::json addresses{
-        {"base", bridge.command_base}, {"slicePath", bridge.slice_path}, {"slicesType", bridge.slices_type}};
+    const nlohmann::json addresses{{"base", bridge.command_base},
+                                   {"slicePath", bridge.slice_path},
+                                   {"slicesType", bridge.slices_type},
+                                   {"fileReader", bridge.file_reader}};
     EXPECT_TRUE(script.ends_with(")(" + addresses.dump() + ");\n")) << script.substr(script.size() - 200);
     // Written once: the script's own text names none of them.
-    for (const std::string& value : {bridge.command_base, bridge.slices_type, std::string("ipc://")}) {
-        EXPECT_EQ(script.find(value), script.rfind(value)) << value;
+    for (const std::string& value :
+         {bridge.command_base, bridge.slices_type, std::string("ipc://"), bridge.file_reader}) {
+        if (!value.empty()) EXPECT_EQ(script.find(value), script.rfind(value)) << value;
     }
     BridgeConfig other = bridge;
     other.command_base = "http://ipc.localhost/";

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/backend.hpp"
+#include "shell/gtk/file_reads.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/ipc_scheme.hpp"
@@ -44,6 +45,7 @@ struct State {
 
     void open_window(const WindowConfig& window_config) {
         WebKitWebView* view = make_web_view(context.get(), config, window_config);
+        answer_file_reads(view, shell, config);
         GtkWindow* window = make_window(window_config, view);
         const auto handle = shell.add_window({window_config.label, window, view});
         if (!first_handle) first_handle = handle;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "shell/gtk/glib_bytes.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
 
@@ -10,23 +11,11 @@ namespace ovelo::gtk {
 namespace {
 
 // Each body kind becomes GBytes that own (or share) its memory; nothing is copied.
-template <typename Owner>
-GBytesPtr bytes_owning(Owner owner, const void* data, std::size_t size) {
-    auto* kept = new Owner(std::move(owner));
-    return GBytesPtr(g_bytes_new_with_free_func(data, size, [](gpointer p) { delete static_cast<Owner*>(p); }, kept));
-}
-
 GBytesPtr bytes_of(std::string text) {
     auto owned = std::make_unique<std::string>(std::move(text));
     const auto* data = owned->data();
     const auto size = owned->size();
     return bytes_owning(std::move(owned), data, size);
-}
-
-GBytesPtr bytes_of(ByteBuffer buffer) {
-    const auto* data = buffer.data.get();
-    const auto size = buffer.size;
-    return bytes_owning(std::move(buffer.data), data, size);
 }
 
 GBytesPtr bytes_of(BytesView view) { return bytes_owning(view.owner, view.data, view.size); }

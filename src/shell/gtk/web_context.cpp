@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/extension/reader_protocol.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace ovelo::gtk {
@@ -50,6 +52,28 @@ std::string user_folder(const gchar* base, const std::string& identifier) {
     return path.get();
 }
 
+// The web-process extension's folder: PREFIX/lib/ovelo beside PREFIX/bin/ovelo where the program is installed,
+// else the build folder's own, beside the program; none when neither is there.
+std::optional<std::string> web_extension_folder() {
+    GCharPtr program{g_file_read_link("/proc/self/exe", nullptr)};
+    if (!program) return std::nullopt;
+    GCharPtr folder{g_path_get_dirname(program.get())};
+    for (const char* relative : {"../" OVELO_WEB_EXTENSION_INSTALL_DIR, OVELO_WEB_EXTENSION_BUILD_DIR}) {
+        GCharPtr candidate{g_build_filename(folder.get(), relative, nullptr)};
+        if (g_file_test(candidate.get(), G_FILE_TEST_IS_DIR)) return std::string(candidate.get());
+    }
+    return std::nullopt;
+}
+
+// The extension places the read_pdf reader in the app page; without it the bridge posts read_pdf.
+void load_web_extension(WebKitWebContext* context, const BridgeConfig& bridge) {
+    const auto folder = web_extension_folder();
+    if (!folder || bridge.file_reader.empty()) return;
+    webkit_web_context_set_web_extensions_directory(context, folder->c_str());
+    webkit_web_context_set_web_extensions_initialization_user_data(
+        context, g_variant_new(reader::k_settings_type, bridge.app_origin.c_str(), bridge.file_reader.c_str()));
+}
+
 }  // namespace
 
 bool automation_requested() { return g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
@@ -63,6 +87,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& i
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
                      "base-cache-directory", cache_dir.c_str(), nullptr)));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    load_web_extension(context.get(), config.bridge);
 
     const auto& bridge = config.bridge;
     webkit_web_context_register_uri_scheme(context.get(), bridge.app_scheme.c_str(), on_asset_request, nullptr,

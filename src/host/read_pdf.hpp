@@ -1,0 +1,15 @@
+// read_pdf's checks before it touches the disk, the same whichever way its answer travels to the page.
+#pragma once
+
+#include <string>
+#include <variant>
+
+#include "host/shell.hpp"
+
+namespace ovelo {
+
+// The path a read_pdf call's arguments (JSON text) name, once it has passed the PDF path rule and holds no NUL
+// byte, or the text the call is rejected with. Throws ArgumentError when `path` is missing or not a string.
+std::variant<std::string, ErrorResult> read_pdf_path(std::string& args);
+
+}  // namespace ovelo
