@@ -32,9 +32,9 @@ const report = (page, index, received, total) => page.evaluate(({ index, receive
 }, { index, received, total });
 
 // The bar as assistive technology reads it, or null while it is not shown (the page makes it when first needed).
-const bar = (page) => page.evaluate(() => {
-  const el = document.getElementById('progress');
-  if (!el || getComputedStyle(el).display === 'none') return null;
+const bar = (page, id = 'progress') => page.evaluate((id) => {
+  const el = document.getElementById(id);
+  if (!el || !el.getClientRects().length) return null;
   const number = (name) => (el.hasAttribute(name) ? Number(el.getAttribute(name)) : null);
   return {
     label: el.getAttribute('aria-label'),
@@ -42,27 +42,27 @@ const bar = (page) => page.evaluate(() => {
     max: number('aria-valuemax'),
     text: el.getAttribute('aria-valuetext'),
   };
-});
+}, id);
 
 // From now on: whether the bar is ever shown, and every value its amount attributes take, in order.
-const recordBar = (page) => page.evaluate(() => {
+const recordBar = (page, id = 'progress') => page.evaluate((id) => {
   const seen = { shown: false, old: [] };
   window.__bar = seen;
   new MutationObserver((records) => {
-    for (const r of records.filter((x) => x.target.id === 'progress')) {
+    for (const r of records.filter((x) => x.target.id === id)) {
       if (r.attributeName === 'class') seen.shown ||= !r.target.classList.contains('hide');
       else seen.old.push([r.attributeName, r.oldValue]);
     }
   }).observe(document.body, {
     subtree: true, attributes: true, attributeOldValue: true, attributeFilter: ['class', 'aria-valuenow', 'aria-valuemax'],
   });
-});
-const recorded = (page) => page.evaluate(() => {
-  const el = document.getElementById('progress');
+}, id);
+const recorded = (page, id = 'progress') => page.evaluate((id) => {
+  const el = document.getElementById(id);
   const values = (name) => [...window.__bar.old.filter(([n]) => n === name).map(([, v]) => v), el && el.getAttribute(name)]
     .filter((v, i, all) => i === 0 || v !== all[i - 1]);
   return { shown: window.__bar.shown, now: values('aria-valuenow'), max: values('aria-valuemax') };
-});
+}, id);
 
 const pauseClock = async (page) => {
   await page.clock.install();
@@ -213,6 +213,39 @@ describe('the progress of a print preparation', () => {
       await page.evaluate(() => { window.__hooks.hold.clear(); window.__hooks.release(); });
       await framesUntil(page, () => window.__host.calls.some((c) => c.cmd === 'print_page'));
       assert.equal(await bar(page), null);
+    }));
+});
+
+describe('the progress of a search', () => {
+  const searchBar = (page) => bar(page, 'findprogress');
+  const searching = (now) => ({ label: 'Searching the document', now, max: 40, text: `${now} of 40 pages` });
+
+  test('pages searched of the page count, on the find bar\'s own bar; closing the bar ends it',
+    () => withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      // The text of page 20 is read only when the test lets it.
+      await page.evaluate(async () => {
+        const p = await window.__hooks.doc.getPage(20);
+        const read = p.getTextContent.bind(p);
+        p.getTextContent = (...a) => new Promise((go) => { window.__readText = () => go(read(...a)); });
+      });
+      await pauseClock(page);
+      await page.keyboard.press('Control+F');
+      await page.keyboard.type('x');
+      await page.waitForFunction(() => window.__readText);
+      assert.equal(await searchBar(page), null);
+      await page.clock.runFor(DELAY + 1);
+      assert.deepEqual(await searchBar(page), searching(19));
+      assert.equal(await bar(page), null, 'the header\'s bar is not the search\'s');
+      await page.keyboard.press('Escape');
+      await page.evaluate(() => window.__readText());
+      await page.waitForFunction(() => document.getElementById('findprogress').classList.contains('hide'));
+      // Open again: the texts are known now, so the search is quick and shows no bar at any time.
+      await recordBar(page, 'findprogress');
+      await page.keyboard.press('Control+F');
+      await page.waitForFunction(() => document.getElementById('findn').textContent.includes('No matches'));
+      await page.clock.runFor(DELAY + 1);
+      assert.equal((await recorded(page, 'findprogress')).shown, false);
     }));
 });
 
