@@ -3,47 +3,10 @@
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdir, readFile, writeFile } from 'node:fs/promises';
+import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { startOvelo, waitFor, workDir } from './harness.mjs';
-
-// Runs hostBridge.invoke in the page; a rejection comes back as data, with the type it had in the page.
-function invoke(app, cmd, args = {}) {
-  return app.exec(async (cmd, args) => {
-    try {
-      const value = await window.hostBridge.invoke(cmd, args);
-      return { ok: true, value };
-    } catch (e) {
-      return { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
-    }
-  }, cmd, args);
-}
-
-const rejected = (error) => ({ ok: false, type: 'string', error });
-
-// read_pdf in the page, answering with what arrived: its kind, length and SHA-256 (hex).
-function readDigest(app, args) {
-  return app.exec(async (args) => {
-    try {
-      const buf = await window.hostBridge.invoke('read_pdf', args);
-      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
-      return {
-        ok: true,
-        kind: Object.prototype.toString.call(buf),
-        length: buf.byteLength,
-        sha256: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''),
-      };
-    } catch (e) {
-      return { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
-    }
-  }, args);
-}
-
-async function fileDigest(path) {
-  const bytes = await readFile(path);
-  const sha256 = createHash('sha256').update(bytes).digest('hex');
-  return { ok: true, kind: '[object ArrayBuffer]', length: bytes.length, sha256 };
-}
+import { byteCases, errorCases, fileDigest, invoke, readDigest, readWorkDir, rejected } from './read-cases.mjs';
 
 const titleOf = (app) => app.exec(() => document.title);
 
@@ -58,11 +21,7 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
   let work;
 
   before(async () => {
-    work = await workDir({
-      'a.pdf': 'a.pdf', 'b.PDF': 'b.pdf', 'notes.txt': 'notes.txt', 'SCAN.PDF': 'three.pdf', 'fake.pdf': 'fake.pdf',
-    });
-    await writeFile(join(work.dir, 'empty.pdf'), '');
-    await mkdir(join(work.dir, 'folder.pdf'));
+    work = await readWorkDir();
     app = await startOvelo({ args: ['a.pdf', 'notes.txt', 'b.PDF', 'a.pdf'], cwd: work.dir });
   }, { timeout: 120_000 });
   after(async () => {
@@ -79,41 +38,13 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
   });
 
   test('read_pdf resolves with an ArrayBuffer holding exactly the file', { timeout: 120_000 }, async () => {
-    const cases = [
-      { args: { path: 'a.pdf' }, file: 'a.pdf' },
-      { args: { path: 'b.PDF' }, file: 'b.PDF' },
-      { args: { path: join(work.dir, 'SCAN.PDF') }, file: 'SCAN.PDF' },
-      { args: { path: './folder.pdf/../a.pdf' }, file: 'a.pdf' },
-      { args: { path: 'fake.pdf' }, file: 'fake.pdf' },
-      { args: { path: 'empty.pdf' }, file: 'empty.pdf' },
-      { args: { path: 'a.pdf', name: 'x', data: 5 }, file: 'a.pdf' },
-    ];
-    for (const { args, file } of cases) {
+    for (const { args, file } of byteCases(work.dir)) {
       assert.deepEqual(await readDigest(app, args), await fileDigest(join(work.dir, file)), JSON.stringify(args));
     }
   });
 
   test('read_pdf rejects with the exact text', { timeout: 120_000 }, async () => {
-    const typeError = (reason) =>
-      `invalid args \`path\` for command \`read_pdf\`: invalid type: ${reason}, expected a string`;
-    const cases = [
-      [{ path: 'notes.txt' }, 'Not a PDF file'],
-      [{ path: 'missing.txt' }, 'Not a PDF file'],
-      [{ path: '.pdf' }, 'Not a PDF file'],
-      [{ path: 'a.pdf ' }, 'Not a PDF file'],
-      [{ path: 'missing.pdf' }, 'No such file or directory (os error 2)'],
-      [{ path: 'notes.txt/x.pdf' }, 'Not a directory (os error 20)'],
-      [{ path: 'folder.pdf' }, 'Is a directory (os error 21)'],
-      [{ path: 5 }, typeError('integer `5`')],
-      [{ path: 1.5 }, typeError('floating point `1.5`')],
-      [{ path: true }, typeError('boolean `true`')],
-      [{ path: null }, typeError('null')],
-      [{ path: ['a.pdf'] }, typeError('sequence')],
-      [{ path: { a: 1 } }, typeError('map')],
-      [{}, 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path'],
-      [{ Path: 'a.pdf' }, 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path'],
-    ];
-    for (const [args, text] of cases) {
+    for (const [args, text] of errorCases) {
       assert.deepEqual(await invoke(app, 'read_pdf', args), rejected(text), JSON.stringify(args));
     }
   });

@@ -40,6 +40,7 @@ test('the Debian package', async (t) => {
       .map((line) => line.split(/\s+/).slice(5).join(' ').replace(/^\./, ''));
     for (const path of [
       '/usr/bin/ovelo',
+      '/usr/lib/ovelo/ovelo-web-extension.so',
       `/usr/share/applications/${appId}.desktop`,
       `/usr/share/metainfo/${appId}.metainfo.xml`,
       `/usr/share/icons/hicolor/32x32/apps/${appId}.png`,

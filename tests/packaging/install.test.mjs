@@ -32,6 +32,10 @@ test('install into a temporary prefix', async (t) => {
     accessSync(join(prefix, 'bin', 'ovelo'), constants.X_OK);
   });
 
+  await t.test('its web-process extension is installed where the program looks for it', () => {
+    accessSync(join(prefix, 'lib', 'ovelo', 'ovelo-web-extension.so'), constants.R_OK);
+  });
+
   await t.test('hicolor icons under the application id, each of its folder size, 8-bit RGBA', () => {
     for (const size of [32, 128, 256]) {
       const info = pngInfo(readFileSync(join(share, 'icons', 'hicolor', `${size}x${size}`, 'apps', `${appId}.png`)));

@@ -1,0 +1,111 @@
+// read_pdf through the web process's extension, and without it. With the extension the page's own process reads
+// the file the program opened; without it (the library missing from an install) the bridge posts read_pdf as it
+// always did. Either way the page gets the same bytes and the same texts, and no page script or frame sees
+// anything of the extension.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, truncate, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { oveloBin, run, startOvelo, webProcesses } from './harness.mjs';
+import { byteCases, bytesRead, errorCases, fileDigest, invoke, readDigest, readWorkDir, rejected } from './read-cases.mjs';
+
+const SIZE = 64 * 2 ** 20;
+
+// The build installed into a temporary prefix, with or without its extension.
+async function install({ extension }) {
+  const prefix = await mkdtemp(join(tmpdir(), 'ovelo-e2e-prefix-'));
+  await run('cmake', ['--install', dirname(oveloBin), '--prefix', prefix], { timeout: 120_000 });
+  if (!extension) await rm(join(prefix, 'lib', 'ovelo', 'ovelo-web-extension.so'));
+  return { bin: join(prefix, 'bin', 'ovelo'), remove: () => rm(prefix, { recursive: true, force: true }) };
+}
+
+// How many bytes the program and its web processes read while the page's read_pdf brought the file.
+async function whoRead(app, path) {
+  const webs = await webProcesses(app.pid);
+  const count = async () => [await bytesRead(app.pid), (await Promise.all(webs.map(bytesRead))).reduce((a, b) => a + b, 0)];
+  const [program, web] = await count();
+  const length = await app.exec(async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength, path);
+  assert.equal(length, SIZE);
+  const [programAfter, webAfter] = await count();
+  return { program: programAfter - program, web: webAfter - web };
+}
+
+// The globals a page script sees: in the app page, in a frame of the same origin, and in the app page as a frame.
+function globalsSeen(app) {
+  return app.exec(async () => {
+    const frame = (attributes) => new Promise((resolve) => {
+      const el = Object.assign(document.createElement('iframe'), attributes);
+      el.addEventListener('load', () => resolve(el), { once: true });
+      document.body.append(el);
+    });
+    const names = (w) => Object.getOwnPropertyNames(w).sort();
+    const srcdoc = await frame({ srcdoc: '<!doctype html><p>a frame' });
+    const page = await frame({ src: 'index.html' });
+    const seen = { page: names(window), srcdoc: names(srcdoc.contentWindow), pageInFrame: names(page.contentWindow) };
+    srcdoc.remove();
+    page.remove();
+    return seen;
+  });
+}
+
+describe('read_pdf with the extension and without it', () => {
+  let work;
+  const programs = {};
+  const installs = [];
+  before(async () => {
+    work = await readWorkDir();
+    await writeFile(join(work.dir, 'big.pdf'), '');
+    await truncate(join(work.dir, 'big.pdf'), SIZE);
+    const withIt = await install({ extension: true });
+    const without = await install({ extension: false });
+    installs.push(withIt, without);
+    programs.built = await startOvelo({ cwd: work.dir });
+    programs.installed = await startOvelo({ cwd: work.dir, bin: withIt.bin });
+    programs.without = await startOvelo({ cwd: work.dir, bin: without.bin });
+  }, { timeout: 240_000 });
+  after(async () => {
+    for (const app of Object.values(programs)) await app.quit();
+    for (const i of installs) await i.remove();
+    await work?.remove();
+  }, { timeout: 60_000 });
+
+  test('with the extension, the page\'s own process reads the file the program opened', { timeout: 120_000 },
+    async (t) => {
+      for (const name of ['built', 'installed']) {
+        await t.test(name, async () => {
+          const read = await whoRead(programs[name], join(work.dir, 'big.pdf'));
+          assert.ok(read.program < SIZE / 8, `the program read ${read.program} bytes`);
+          assert.ok(read.web >= SIZE, `the web process read ${read.web} bytes`);
+        });
+      }
+    });
+
+  test('without it, the program reads the file and the bridge posts the call', { timeout: 120_000 }, async () => {
+    const read = await whoRead(programs.without, join(work.dir, 'big.pdf'));
+    assert.ok(read.program >= SIZE, `the program read ${read.program} bytes`);
+  });
+
+  test('both ways give the same bytes and the same texts', { timeout: 120_000 }, async (t) => {
+    for (const name of ['built', 'without']) {
+      await t.test(name, async () => {
+        for (const { args, file } of byteCases(work.dir)) {
+          const got = await readDigest(programs[name], args);
+          assert.deepEqual(got, await fileDigest(join(work.dir, file)), JSON.stringify(args));
+        }
+        for (const [args, text] of errorCases) {
+          assert.deepEqual(await invoke(programs[name], 'read_pdf', args), rejected(text), JSON.stringify(args));
+        }
+      });
+    }
+  });
+
+  test('no page script and no frame sees anything of the extension', { timeout: 120_000 }, async () => {
+    const withIt = await globalsSeen(programs.built);
+    assert.deepEqual(withIt, await globalsSeen(programs.without));
+    assert.ok(withIt.page.includes('hostBridge') && !withIt.pageInFrame.includes('hostBridge'),
+      'the bridge is in the app page, not in its frames');
+    // The page that took the reader still reads with it.
+    assert.deepEqual(await readDigest(programs.built, { path: 'a.pdf' }), await fileDigest(join(work.dir, 'a.pdf')));
+  });
+});
