@@ -1,7 +1,8 @@
 // Times the print preparation in the real program, from the Print button to the page's print, for a
 // 100-page and a 2,415-page generated report at the first view's zoom and at 50 %, and samples the
 // resident memory of all of the program's processes together while it runs.
-// Usage: node bench/print.mjs   (OVELO_BIN picks the binary; needs a display, see print.sh)
+// Usage: node bench/print.mjs   (OVELO_BIN picks the binary; needs a display, see print.sh;
+// PRINT_PAGES=100 and PRINT_ZOOM_OUTS=8 pick the documents and the zooms)
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -56,7 +57,9 @@ try {
   const counts = (process.env.PRINT_PAGES || '100,2415').split(',').map(Number);
   for (const n of counts) await writeFile(join(dir, `report-${n}.pdf`), reportDoc(n));
   console.log('print preparation (real program, Print button to the page\'s print)');
-  for (const n of counts) for (const zoomOuts of [0, 8]) await timePrint(dir, `report-${n}.pdf`, n, zoomOuts);
+  // Zoom-out clicks from the first view: 0 keeps it (147 %), 8 gives 50 %.
+  const zooms = (process.env.PRINT_ZOOM_OUTS || '0,8').split(',').map(Number);
+  for (const n of counts) for (const zoomOuts of zooms) await timePrint(dir, `report-${n}.pdf`, n, zoomOuts);
 } finally {
   await rm(dir, { recursive: true, force: true });
 }

@@ -36,11 +36,11 @@ describe('print through the host', () => {
       assert.equal(await allSheets(page), true);
       const hooks = await page.evaluate(() => ({ max: window.__hooks.maxInFlight, renders: window.__hooks.renders }));
       assert.equal(hooks.max, 1);
-      // The pages not yet drawn for the screen first, then every page again at print resolution (the fit
-      // scale of 147 % at ratio 1 gives the screen 106 dots per inch).
+      // The pages not yet drawn for the screen, in order, and every page again at print resolution (the
+      // fit scale of 147 % at ratio 1 gives the screen 106 dots per inch).
       const screen = hooks.renders.filter((r) => r.scale < PRINT_SCALE);
       assert.deepEqual(screen.map((r) => r.n), Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1));
-      assert.deepEqual(hooks.renders.slice(screen.length), Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })));
+      assert.deepEqual(hooks.renders.filter((r) => r.scale >= PRINT_SCALE), Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })));
       await answer(page, call.index, { value: null });
       await page.waitForTimeout(50);
       assert.equal(await prints(page), 0);
@@ -96,6 +96,23 @@ describe('print through the host', () => {
     assert.ok(kinds.filter((k) => k === 'IMG').length > 20, `images: ${kinds.filter((k) => k === 'IMG').length}`);
     const ready = await page.evaluate(() => [...document.querySelectorAll('.page img')].every((i) => i.complete && i.naturalWidth === 1836));
     assert.equal(ready, true);
+  }));
+
+  test('past the canvas budget below print resolution, a page let go keeps only its print picture', () => withViewer(browser, { host: true }, async (page) => {
+    await openFixture(page, 'pages-40.pdf');
+    for (let i = 0; i < 3; i++) await page.click('#zin'); // 200 % at ratio 1: coarser than print, ~7.7 MB a canvas
+    await settle(page);
+    assert.equal((await state(page)).zl, '200%');
+    await page.click('#print');
+    await nextCall(page, 'print_page');
+    const slots = await page.evaluate(() => [...document.querySelectorAll('#pages > .page')].map((el) => ({
+      first: el.firstElementChild.tagName + (el.firstElementChild.classList.contains('sheet') ? '.sheet' : ''),
+      sheets: [...el.querySelectorAll(':scope > .sheet')].map((img) => img.complete && img.naturalWidth),
+    })));
+    assert.ok(slots.every((x) => x.sheets.length === 1 && x.sheets[0] === 1275), 'one print picture each, 150 dpi');
+    const firsts = slots.map((x) => x.first);
+    assert.ok(firsts.every((f) => f === 'CANVAS' || f === 'IMG.sheet'), firsts.join(' '));
+    assert.ok(firsts.filter((f) => f === 'IMG.sheet').length > 0, 'some canvases were let go');
   }));
 });
 
