@@ -11,6 +11,7 @@
 // already answers, and gets the same bytes or the same error texts.
 #include <webkit2/webkit-web-extension.h>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,13 @@ bool of_app_origin(const char* uri, const std::string& origin) {
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer data) {
     const auto* settings = static_cast<const Settings*>(data);
     if (!webkit_frame_is_main_frame(frame) || !of_app_origin(webkit_frame_get_uri(frame), settings->app_origin)) return;
-    ovelo::gtk::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
-    ovelo::gtk::reader::place_file_reader(context.get(), page, settings->reader_name.c_str());
+    try {
+        ovelo::gtk::GObjectPtr<JSCContext> context(webkit_frame_get_js_context_for_script_world(frame, world));
+        ovelo::gtk::reader::place_file_reader(context.get(), page, settings->reader_name.c_str());
+    } catch (const std::exception& e) {
+        // Without the reader the bridge posts read_pdf; nothing may escape into the engine.
+        g_critical("cannot place the file reader: %s", e.what());
+    }
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ void on_read(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     }
 }
 
-void read_handed_file(std::unique_ptr<ReadCall> call, WebKitUserMessage* answer) {
+// Reads the file the answer holds; the read takes the call over once it has started.
+void read_handed_file(std::unique_ptr<ReadCall>& call, WebKitUserMessage* answer) {
     GUnixFDList* fds = webkit_user_message_get_fd_list(answer);
     GError* raw_error = nullptr;
     UniqueFd fd(fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, &raw_error) : -1);
@@ -194,7 +195,7 @@ void on_answer(GObject* page, GAsyncResult* result, gpointer data) {
         const std::string name = webkit_user_message_get_name(answer.get());
         GVariant* parameters = webkit_user_message_get_parameters(answer.get());
         if (name == k_file) {
-            read_handed_file(std::move(call), answer.get());
+            read_handed_file(call, answer.get());
         } else if (name == k_bytes && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
             call->succeed_with({{static_cast<const std::uint8_t*>(g_variant_get_data(parameters)),
                                  g_variant_get_size(parameters)}});
