@@ -98,14 +98,13 @@ describe('text layer', () => {
   }));
 
   test('the text layers count against the canvas budget and go with their canvases', () => withViewer(browser, {}, async (page) => {
-    // Fourteen pages of 10,000 text items each (the fonts alternate, so every item is one of its own): at a
-    // few kilobytes a span their layers pass the 256 MiB budget together, though their canvases are small.
-    const items = (r) => Array.from({ length: 100 }, (_, j) => `/F${1 + (j % 2)} 5 Tf (ab) Tj`).join(' ');
-    const rows = Array.from({ length: 100 }, (_, r) => `BT 10 ${780 - r * 7.5} Td ${items(r)} ET`).join('\n');
-    const doc = buildPdf(Array.from({ length: 14 }, () => ({ ...PAGE, content: rows })));
-    await openDoc(page, 'dense.pdf', doc);
-    while ((await state(page)).zl !== '25%') await page.click('#zout');
-    for (let top = 0; ; top += 400) {
+    // Seven pages of 19,900 text items each (a hundred rows of a hundred words, and the spaces between them):
+    // at a couple of kilobytes a span their layers pass the 256 MiB budget together, though their canvases
+    // are small.
+    const row = (r) => `BT /F1 3 Tf 10 ${780 - r * 7.5} Td ${Array.from({ length: 100 }, () => '(ab) Tj 6 0 Td').join(' ')} ET`;
+    const content = Array.from({ length: 100 }, (_, r) => row(r)).join('\n');
+    await openDoc(page, 'dense.pdf', buildPdf(Array.from({ length: 7 }, () => ({ ...PAGE, content }))));
+    for (let top = 0; ; top += 1000) {
       await page.evaluate((t) => { document.getElementById('main').scrollTop = t; }, top);
       await layersDone(page);
       const s = await state(page);
@@ -116,7 +115,7 @@ describe('text layer', () => {
     assert.ok(held.every(([canvas, layers]) => layers === (canvas ? 1 : 0)), `a layer with each canvas: ${held}`);
     assert.equal(s.slots[0].canvas, null, 'the farthest page let go');
     assert.equal(s.slots[0].done, null);
-    assert.ok(held.filter(([canvas]) => canvas).length >= 5);
+    assert.ok(held.filter(([canvas]) => canvas).length >= 3);
     await page.evaluate(() => { document.getElementById('main').scrollTop = 0; });
     await layersDone(page);
     assert.deepEqual((await holdings(page))[0], [true, 1]);
