@@ -5,7 +5,7 @@
 // once the texts are read. Twice, each in a program of its own: once with the view at rest, once while the
 // main area scrolls a little every frame, as a reader's wheel would; the gaps between those frames are
 // summed up beside those of the same scroll without a search.
-// Usage: node bench/find.mjs [PAGES]   (OVELO_BIN picks the binary; needs a display, see find.sh)
+// Usage: bench/find.sh [PAGES], or node bench/find.mjs [PAGES] with OVELO_BIN and a display
 import { mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
@@ -91,6 +91,7 @@ function scrollAndFind(query, scroll, ms) {
 }
 
 const frameSummary = ({ gaps }) => {
+  if (!gaps.length) return 'no frame came meanwhile';
   const sorted = [...gaps].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
   return `frames ${String(gaps.length).padStart(4)}, p95 gap ${p95.toFixed(0).padStart(4)} ms, ` +
