@@ -4,21 +4,12 @@
 // anything of the extension.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtemp, rm, truncate, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { dirname, join } from 'node:path';
-import { oveloBin, run, startOvelo, webProcesses } from './harness.mjs';
+import { truncate, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { install, startOvelo, webProcesses } from './harness.mjs';
 import { byteCases, bytesRead, errorCases, fileDigest, invoke, readDigest, readWorkDir, rejected } from './read-cases.mjs';
 
 const SIZE = 64 * 2 ** 20;
-
-// The build installed into a temporary prefix, with or without its extension.
-async function install({ extension }) {
-  const prefix = await mkdtemp(join(tmpdir(), 'ovelo-e2e-prefix-'));
-  await run('cmake', ['--install', dirname(oveloBin), '--prefix', prefix], { timeout: 120_000 });
-  if (!extension) await rm(join(prefix, 'lib', 'ovelo', 'ovelo-web-extension.so'));
-  return { bin: join(prefix, 'bin', 'ovelo'), remove: () => rm(prefix, { recursive: true, force: true }) };
-}
 
 // How many bytes the program and its web processes read while the page's read_pdf brought the file.
 async function whoRead(app, path) {

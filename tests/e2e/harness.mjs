@@ -350,6 +350,14 @@ export async function startOvelo({
   }
 }
 
+// The build installed into a temporary prefix, with or without its web-process extension.
+export async function install({ extension }) {
+  const prefix = await mkdtemp(join(tmpdir(), 'ovelo-e2e-prefix-'));
+  await run('cmake', ['--install', dirname(oveloBin), '--prefix', prefix], { timeout: 120_000 });
+  if (!extension) await rm(join(prefix, 'lib', 'ovelo', 'ovelo-web-extension.so'));
+  return { bin: join(prefix, 'bin', 'ovelo'), remove: () => rm(prefix, { recursive: true, force: true }) };
+}
+
 // Runs a command to its end; resolves with its stdout (text, or a Buffer with encoding 'buffer'), rejects
 // with its stdout and stderr attached.
 export function run(cmd, args, { timeout = 10_000, env, encoding = 'utf8' } = {}) {
