@@ -199,7 +199,9 @@ TEST(BridgeScript, TheAddressesComeFromTheConfigurationOnly) {
     // Written once: the script's own text names none of them.
     for (const std::string& value :
          {bridge.command_base, bridge.slices_type, std::string("ipc://"), bridge.file_reader}) {
-        if (!value.empty()) EXPECT_EQ(script.find(value), script.rfind(value)) << value;
+        if (!value.empty()) {
+            EXPECT_EQ(script.find(value), script.rfind(value)) << value;
+        }
     }
     BridgeConfig other = bridge;
     other.command_base = "http://ipc.localhost/";
