@@ -9,14 +9,15 @@ import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startOvelo, waitFor } from '../tests/e2e/harness.mjs';
 import { chooseFile, clickElement, waitForView } from '../tests/e2e/viewer-helpers.mjs';
+import { watchFirstCanvas } from './first-canvas.mjs';
 import { reportDoc } from './report-doc.mjs';
 
 const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 // Hooks the PDF library the page calls (a global it looks up at each call) to note when the document has
-// opened and when each page has been measured, and watches for the first page's canvas.
+// opened and when each page has been measured.
 function installProbe() {
   const real = window.__realPdfjs ?? (window.__realPdfjs = window.pdfjsLib);
-  const probe = { start: 0, opened: 0, measured: 0, canvas: 0 };
+  const probe = { start: 0, opened: 0, measured: 0 };
   window.__probe = probe;
   window.pdfjsLib = {
     ...real,
@@ -37,22 +38,15 @@ function installProbe() {
   };
   document.getElementById('fi').addEventListener('change', () => { probe.start = performance.now(); },
     { capture: true, once: true });
-  const pages = document.getElementById('pages');
-  const seen = new MutationObserver(() => {
-    if (pages.querySelector('.page[data-n="1"] > canvas')) {
-      probe.canvas = performance.now();
-      seen.disconnect();
-    }
-  });
-  seen.observe(pages, { childList: true, subtree: true });
 }
 
 async function timeOpen(app, path, pages) {
   await app.exec(installProbe);
+  await app.exec(watchFirstCanvas);
   await chooseFile(app, path);
   await waitForView(app, (s) => s.slots, pages, { timeout: 120_000 });
-  const p = await waitFor(() => app.exec(() => (window.__probe.canvas ? window.__probe : null)),
-    { timeout: 60_000, what: 'the first canvas' });
+  const seen = () => (window.__firstCanvas ? { ...window.__probe, canvas: window.__firstCanvas } : null);
+  const p = await waitFor(() => app.exec(seen), { timeout: 60_000, what: 'the first canvas' });
   return { total: p.canvas - p.start, measuring: p.measured - p.opened };
 }
 

@@ -6,25 +6,16 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startOvelo, waitFor } from '../tests/e2e/harness.mjs';
 import { sparseDocument } from '../tests/e2e/large-files.mjs';
+import { watchFirstCanvas } from './first-canvas.mjs';
 
 const sizes = process.argv.slice(2).map(Number);
 if (!sizes.length) sizes.push(8, 100, 400);
 const runs = 3;
 
-// The host's drop-files event makes the page open the path with read_pdf; the probe notes when that began
-// and when the first page's canvas appeared.
+// The host's drop-files event makes the page open the path with read_pdf; answers when that began.
 function openByPath(path) {
-    const probe = { start: performance.now(), canvas: 0 };
-    window.__readProbe = probe;
-    const pages = document.getElementById('pages');
-    const seen = new MutationObserver(() => {
-        if (pages.querySelector('.page[data-n="1"] > canvas')) {
-            probe.canvas = performance.now();
-            seen.disconnect();
-        }
-    });
-    seen.observe(pages, { childList: true, subtree: true });
     window.__oveloHostEvent('drop-files', JSON.stringify([path]));
+    return performance.now();
 }
 
 const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-read-'));
@@ -58,10 +49,11 @@ try {
     app = await startOvelo({ cwd: dir });
     const big = join(dir, 'big-2g.pdf');
     await sparseDocument(big, 2 ** 31);
-    await app.exec(openByPath, big);
-    const probe = await waitFor(() => app.exec(() => (window.__readProbe.canvas ? window.__readProbe : null)),
+    await app.exec(watchFirstCanvas);
+    const start = await app.exec(openByPath, big);
+    const canvas = await waitFor(() => app.exec(() => window.__firstCanvas),
         { timeout: 280_000, interval: 100, what: 'the 2 GB document\'s first page' });
-    console.log(`2 GB document, read_pdf to first page  ${(probe.canvas - probe.start).toFixed(0).padStart(6)} ms`);
+    console.log(`2 GB document, read_pdf to first page  ${(canvas - start).toFixed(0).padStart(6)} ms`);
 } finally {
     await app.quit();
     await rm(dir, { recursive: true, force: true });

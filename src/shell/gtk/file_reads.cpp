@@ -50,20 +50,12 @@ WebKitUserMessage* answer_message(ErrorResult& error) { return error_message(err
 // meanwhile gets none.
 class Question {
 public:
-    Question(WebKitWebView* view, WebKitUserMessage* message) : message_(ref_object(message)) {
-        g_weak_ref_init(&view_, view);
-    }
-    Question(const Question&) = delete;
-    Question& operator=(const Question&) = delete;
-    ~Question() {
-        g_weak_ref_clear(&view_);
-        unref_on_main(message_.release());
-    }
+    Question(WebKitWebView* view, WebKitUserMessage* message)
+        : message_(ref_object(message).release()), view_(view) {}
 
     void reply(WebKitUserMessage* answer) {
         OVELO_ASSERT_MAIN_THREAD();
-        GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
-        if (!view) {
+        if (!view_.get()) {
             g_object_ref_sink(answer);
             g_object_unref(answer);
             return;
@@ -72,8 +64,8 @@ public:
     }
 
 private:
-    GObjectPtr<WebKitUserMessage> message_;
-    GWeakRef view_;
+    MainThreadPtr<WebKitUserMessage> message_;
+    WeakRef<WebKitWebView> view_;
 };
 
 std::optional<std::string_view> text_or_none(const char* text) {

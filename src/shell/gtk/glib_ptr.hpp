@@ -34,4 +34,20 @@ GObjectPtr<T> ref_object(T* object) {
     return GObjectPtr<T>(object ? static_cast<T*>(g_object_ref(object)) : nullptr);
 }
 
+// A weak reference: it keeps nothing alive, and tells whether the object still lives.
+template <typename T>
+class WeakRef {
+public:
+    explicit WeakRef(T* object) { g_weak_ref_init(&ref_, object); }
+    ~WeakRef() { g_weak_ref_clear(&ref_); }
+    WeakRef(const WeakRef&) = delete;
+    WeakRef& operator=(const WeakRef&) = delete;
+
+    // A full reference to the object, or null once it is gone.
+    GObjectPtr<T> get() { return GObjectPtr<T>(static_cast<T*>(g_weak_ref_get(&ref_))); }
+
+private:
+    GWeakRef ref_;
+};
+
 }  // namespace ovelo::gtk

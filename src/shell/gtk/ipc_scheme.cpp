@@ -19,16 +19,8 @@ namespace {
 class PendingReply {
 public:
     PendingReply(WebKitURISchemeRequest* request, WebKitWebView* view, const Config& config, SliceStore& slices)
-        : request_(ref_object(request)), config_(config), slices_(slices), load_(slices.page_load()) {
-        g_weak_ref_init(&view_, view);
-    }
-    PendingReply(const PendingReply&) = delete;
-    PendingReply& operator=(const PendingReply&) = delete;
-
-    ~PendingReply() {
-        g_weak_ref_clear(&view_);
-        unref_on_main(request_.release());
-    }
+        : request_(ref_object(request).release()), view_(view), config_(config), slices_(slices),
+          load_(slices.page_load()) {}
 
     // First completion wins; the answer travels to the main thread and is dropped if the view is gone.
     static void complete(const std::shared_ptr<PendingReply>& reply, Answer answer) {
@@ -40,14 +32,13 @@ public:
 private:
     void send(Answer answer) {
         OVELO_ASSERT_MAIN_THREAD();
-        GObjectPtr<WebKitWebView> view(static_cast<WebKitWebView*>(g_weak_ref_get(&view_)));
-        if (!view) return;
+        if (!view_.get()) return;
         finish_request(request_.get(), answer_reply(config_.bridge, std::move(answer), slices_, load_),
                        config_.bridge.app_origin);
     }
 
-    GObjectPtr<WebKitURISchemeRequest> request_;
-    GWeakRef view_;
+    MainThreadPtr<WebKitURISchemeRequest> request_;
+    WeakRef<WebKitWebView> view_;
     const Config& config_;
     SliceStore& slices_;  // lives as long as the scheme, which outlives every answer sent
     const std::uint64_t load_;

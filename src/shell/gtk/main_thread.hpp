@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 namespace ovelo::gtk {
 
@@ -15,6 +16,13 @@ void invoke_on_main(std::function<void()> fn);
 
 // Drops a GObject reference on the main thread: WebKit objects must not be finalised elsewhere.
 void unref_on_main(void* object);
+
+// Owns a reference that any thread may let go of; it is dropped on the main thread.
+struct UnrefOnMain {
+    void operator()(void* object) const { unref_on_main(object); }
+};
+template <typename T>
+using MainThreadPtr = std::unique_ptr<T, UnrefOnMain>;
 
 }  // namespace ovelo::gtk
 

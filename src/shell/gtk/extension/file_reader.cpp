@@ -207,18 +207,13 @@ void on_answer(GObject* page, GAsyncResult* result, gpointer data) {
     }
 }
 
-struct PageRef {
-    GWeakRef page;
-};
-
 // The reader itself: read(args) with the call's arguments as JSON text; a promise of the file's bytes.
 JSCValue* read(const char* args, gpointer data) {
     JSCContext* context = jsc_context_get_current();
     try {
         auto call = std::make_unique<ReadCall>(context);
         JSCValue* promise = call->make_promise();
-        GObjectPtr<WebKitWebPage> page(
-            static_cast<WebKitWebPage*>(g_weak_ref_get(&static_cast<PageRef*>(data)->page)));
+        GObjectPtr<WebKitWebPage> page = static_cast<WeakRef<WebKitWebPage>*>(data)->get();
         if (!page) {
             call->fail(k_page_gone);
             return promise;
@@ -236,16 +231,9 @@ JSCValue* read(const char* args, gpointer data) {
 }  // namespace
 
 void place_file_reader(JSCContext* context, WebKitWebPage* page, const char* name) {
-    auto* ref = new PageRef;
-    g_weak_ref_init(&ref->page, page);
     GObjectPtr<JSCValue> function(jsc_value_new_function(
-        context, name, G_CALLBACK(read), ref,
-        [](gpointer p) {
-            auto* ref = static_cast<PageRef*>(p);
-            g_weak_ref_clear(&ref->page);
-            delete ref;
-        },
-        JSC_TYPE_VALUE, 1, G_TYPE_STRING));
+        context, name, G_CALLBACK(read), new WeakRef<WebKitWebPage>(page),
+        [](gpointer p) { delete static_cast<WeakRef<WebKitWebPage>*>(p); }, JSC_TYPE_VALUE, 1, G_TYPE_STRING));
     GObjectPtr<JSCValue> global(jsc_context_get_global_object(context));
     jsc_value_object_define_property_data(global.get(), name, JSC_VALUE_PROPERTY_CONFIGURABLE, function.get());
 }
