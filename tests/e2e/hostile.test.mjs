@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  closeWindow, fixturesDir, openFifoWriter, processIds, runOvelo, screenOnFailure, startOvelo, waitFor, webProcesses,
-  workDir,
+  closeWindow, fixturesDir, install, openFifoWriter, processIds, runOvelo, screenOnFailure, startOvelo, waitFor,
+  webProcesses, workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
@@ -295,26 +295,34 @@ const residentBytes = async (pid) =>
 
 test('a window busy opening a 2 GB file still closes, and the program ends', { timeout: 600_000 }, async (t) => {
   const GB = 2 ** 30;
-  // Told apart by where the file's bytes are: still in the host, or handed over to the page.
+  // Told apart by where the file's bytes are: still in the host (which reads it when the web-process extension
+  // is not there), coming into the page's process (which reads it when it is), or handed over to the page.
+  const webBytes = async (pid) => {
+    const [web] = await webProcesses(pid);
+    return web === undefined ? 0 : residentBytes(web);
+  };
   const moments = [
-    ['while the host holds the file', async (pid) => (await residentBytes(pid)) > GB],
-    ['while the page works on it', async (pid) => {
-      const [web] = await webProcesses(pid);
-      return (await residentBytes(pid)) < GB && web !== undefined && (await residentBytes(web)) > 3 * GB;
+    ['while the host holds the file', { extension: false }, async (pid) => (await residentBytes(pid)) > GB],
+    ['while the page\'s process reads the file', { extension: true }, async (pid) => {
+      const web = await webBytes(pid);
+      return (await residentBytes(pid)) < GB && web > GB && web < 2.5 * GB;
     }],
+    ['while the page works on it', null, async (pid) => (await residentBytes(pid)) < GB && (await webBytes(pid)) > 3 * GB],
   ];
-  for (const [name, reached] of moments) {
+  for (const [name, installed, reached] of moments) {
     await t.test(name, { timeout: 280_000 }, async () => {
       const work = await workDir();
+      const program = installed && await install(installed);
       let r;
       try {
-        r = await runOvelo({ args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)], cwd: work.dir });
+        r = await runOvelo({ args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)], cwd: work.dir, bin: program?.bin });
         const id = await r.windowId();
         await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
         await closeWindow(id);
         assert.deepEqual(await r.waitExit(30_000), { code: 0, signal: null });
       } finally {
         await r?.kill();
+        await program?.remove();
         await work.remove();
       }
     });
