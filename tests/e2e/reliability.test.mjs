@@ -1,6 +1,6 @@
 // The host stays sound at its edges: a window closed during a save, answers of odd bytes, many slow calls at
 // once, answers for a page that is gone, asset headers, a window that cannot be opened.
-import { describe, test } from 'node:test';
+import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { closeSync } from 'node:fs';
@@ -8,7 +8,8 @@ import { readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import {
-  closeWindow, findWindow, newWindow, openFifoWriter, oveloBin, run, runOvelo, sleep, startOvelo, waitFor, workDir,
+  closeWindow, findWindow, install, newWindow, openFifoWriter, oveloBin, run, runOvelo, sleep, startOvelo, waitFor,
+  workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
 import { chooseInSaveDialog } from './viewer-helpers.mjs';
@@ -154,8 +155,12 @@ describe('the bridge of the real program at its edges', () => {
   });
 });
 
+// Large answers travel in slices only where the web-process extension is not installed, so these run without it.
 describe('bytes kept for slices belong to the page that asked', () => {
   const MB20 = 20 * 2 ** 20;
+  let program;
+  before(async () => { program = await install({ extension: false }); }, { timeout: 180_000 });
+  after(() => program?.remove());
   // The first large answer of a program is kept as slice buffer 1.
   const firstSlice = (app) => fetchRaw(app, 'ipc://localhost/slice/1/0');
   const gone = { status: 400, type: 'application/json', body: '"no such slice"' };
@@ -163,7 +168,7 @@ describe('bytes kept for slices belong to the page that asked', () => {
   test('a page that cannot take an answer gives its buffer back', { timeout: 120_000 }, async (t) => {
     const work = await workDir();
     await writeFile(join(work.dir, 'big.pdf'), Buffer.alloc(MB20, 7));
-    const app = await startOvelo({ cwd: work.dir });
+    const app = await startOvelo({ cwd: work.dir, bin: program.bin });
     t.after(async () => {
       await app.quit();
       await work.remove();
@@ -195,7 +200,7 @@ describe('bytes kept for slices belong to the page that asked', () => {
     const work = await workDir();
     const fifo = join(work.dir, 'late.pdf');
     execFileSync('mkfifo', [fifo]);
-    const app = await startOvelo({ cwd: work.dir });
+    const app = await startOvelo({ cwd: work.dir, bin: program.bin });
     t.after(async () => {
       await app.quit();
       await work.remove();
