@@ -9,8 +9,8 @@ import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  closeWindow, fixturesDir, install, openFifoWriter, processIds, runOvelo, screenOnFailure, startOvelo, waitFor,
-  webProcesses, workDir,
+  closeWindow, fixturesDir, install, openFifoWriter, run, runOvelo, screenOnFailure, startOvelo,
+  waitFor, webProcesses, workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
@@ -57,13 +57,11 @@ const fixture = (name, as = name) => async (dir) => {
 // Waits until a process of the program under test has `path` among its arguments, then runs act().
 // The program reads its files only once its page has started, well after its own start.
 async function onceStartedWith(path, act, { timeout = 30_000 } = {}) {
+  // pgrep lists every command line in one quick pass, where reading /proc from here can take seconds on a
+  // busy machine: long enough for the program to read the file first.
   await waitFor(async () => {
-    for (const pid of await processIds()) {
-      if (pid === process.pid) continue;
-      const argv = await readFile(`/proc/${pid}/cmdline`, 'latin1').catch(() => '');
-      if (argv.split('\0').includes(path)) return true;
-    }
-    return false;
+    const lines = await run('pgrep', ['-a', '.'], { timeout: 5_000 }).catch(() => '');
+    return lines.split('\n').some((line) => !line.startsWith(`${process.pid} `) && line.endsWith(` ${path}`));
   }, { timeout, interval: 5, what: `the program to start with ${path}` });
   await act();
 }
