@@ -2,10 +2,14 @@
 
 #include <gio/gunixfdlist.h>
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "host/error_answer.hpp"
 #include "host/io_error.hpp"
@@ -116,8 +120,7 @@ private:
 };
 
 // The file's reading, off the page's thread (a document of hundreds of MB would stall the page otherwise),
-// into a page buffer of the length the file had; what the file has beyond that, should it have grown, is kept
-// apart.
+// into memory of the length the file had; what the file has beyond that, should it have grown, is kept apart.
 struct ReadJob {
     ReadableFile file;
     CagedMemory memory;
@@ -144,12 +147,14 @@ void read_in_thread(GTask* task, gpointer /*source*/, gpointer data, GCancellabl
 void on_read(GObject* /*source*/, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ReadCall> call(static_cast<ReadCall*>(data));
     auto* job = static_cast<ReadJob*>(g_task_get_task_data(G_TASK(result)));
+    // Let go of here, on the page's thread: the task itself may end on its worker's.
+    CagedMemory memory = std::move(job->memory);
     if (!job->error.empty()) {
         call->fail(job->error);
     } else if (job->beyond.size == 0) {
-        call->succeed(std::move(job->memory), job->filled);  // the memory the file was read into, as it is
+        call->succeed(std::move(memory), job->filled);  // the memory the file was read into, as it is
     } else {
-        call->succeed_with({{job->memory.data, job->filled}, {job->beyond.data.get(), job->beyond.size}});
+        call->succeed_with({{memory.data, job->filled}, {job->beyond.data.get(), job->beyond.size}});
     }
 }
 

@@ -1,5 +1,5 @@
 // The reader the bridge takes for read_pdf: a function in the app page's main frame that asks the window's side
-// for the file and resolves with the ArrayBuffer the file was read into, with no copy made on the way.
+// for the file and resolves with an ArrayBuffer over the memory the file was read into: no copy is made on the way.
 #pragma once
 
 #include <webkit2/webkit-web-extension.h>
