@@ -236,10 +236,15 @@ describe('start and end of the program', () => {
                 const light = async () => Math.min(...(await screenPixel(300, 700))) > 200;
                 await r.windowId();
                 await waitFor(light, { timeout: 30_000, what: 'page 1 of a.pdf on the screen' });
-                const [first] = await webProcesses(r.pid);
+                const first = await waitFor(async () => {
+                    const now = await webProcesses(r.pid);
+                    return now.length === 1 && now[0];
+                }, { timeout: 30_000, what: 'the one web process' });
                 process.kill(first, 'SIGKILL');
+                // Two steps, so a failure says which half went wrong: the host seeing the end, the new page drawing.
+                await waitFor(() => r.stderr().includes("the page's web process crashed; loading the app page again"),
+                    { timeout: 30_000, what: 'the host to load the app page again' });
                 await waitFor(async () => !(await light()), { timeout: 30_000, what: 'the drop zone again' });
-                assert.match(r.stderr(), /the page's web process crashed; loading the app page again/);
                 const now = await webProcesses(r.pid);
                 assert.equal(now.length, 1);
                 assert.notEqual(now[0], first);
