@@ -5,13 +5,11 @@
 // The real program is observed from outside: started with a FIFO as its PDF, the page's script asks for the
 // pending list and then reads that path, and the read opens the FIFO (one command round trip after the first
 // script). The bare program prints the time its page's scripts finished.
-import { spawn, execFile } from 'node:child_process';
-import { mkdtemp, open, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { spawn } from 'node:child_process';
+import { open } from 'node:fs/promises';
 import { join } from 'node:path';
-import { promisify } from 'node:util';
+import { makeUserDirs, run } from '../tests/e2e/harness.mjs';
 
-const run = promisify(execFile);
 const [oveloBin, bareBin, pageDir, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 7);
 const now = () => process.hrtime.bigint();
@@ -19,17 +17,19 @@ const ms = (ns) => Number(ns) / 1e6;
 
 async function windowShown(pid, deadline) {
     for (;;) {
-        const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => ({ stdout: '' }));
-        if (out.stdout.trim()) return now();
+        const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '');
+        if (out.trim()) return now();
         if (now() > deadline) throw new Error('no window');
     }
 }
 
+// Each start gets the end-to-end suite's fresh home and private session bus (started before the clock), so
+// no run leaves a bus or its helpers behind and none shares a web view profile with another.
 async function once(kind) {
-    const home = await mkdtemp(join(tmpdir(), 'ovelo-bench-start-'));
-    const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache') };
+    const user = await makeUserDirs();
+    const env = { ...process.env, ...user.env };
     delete env.WEBKIT_INSPECTOR_SERVER;
-    const fifo = join(home, 'first.pdf');
+    const fifo = join(user.home, 'first.pdf');
     if (kind === 'ovelo') await run('mkfifo', [fifo]);
     const start = now();
     const child = spawn(kind === 'ovelo' ? oveloBin : bareBin, [kind === 'ovelo' ? fifo : pageDir],
@@ -44,7 +44,7 @@ async function once(kind) {
     } finally {
         try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
         await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-        await rm(home, { recursive: true, force: true });
+        await user.remove();
     }
 }
 
