@@ -1,5 +1,7 @@
 #include "host/ipc.hpp"
 
+#include <exception>
+
 #include <nlohmann/json.hpp>
 
 #include "host/uri.hpp"
@@ -70,6 +72,17 @@ Reply slice_reply(SliceStore& slices, const SliceRoute& route) {
 Reply release_reply(SliceStore& slices, const ReleaseRoute& route) {
     if (!slices.release(route.id)) return error_reply(no_such_slice_text);
     return Reply{200, k_json, std::string("null")};
+}
+
+void dispatch_call(const Dispatcher& dispatch, Call call, Shell& shell) {
+    Responder respond = call.respond;  // stays valid whatever the handler does with the call
+    try {
+        dispatch(call, shell);
+    } catch (const std::exception& e) {
+        respond(ErrorResult{e.what()});
+    } catch (...) {
+        respond(ErrorResult{"the command failed"});
+    }
 }
 
 }  // namespace ovelo

@@ -71,4 +71,8 @@ Reply answer_reply(const BridgeConfig& bridge, Answer answer, SliceStore& slices
 Reply slice_reply(SliceStore& slices, const SliceRoute& route);
 Reply release_reply(SliceStore& slices, const ReleaseRoute& route);
 
+// Hands the call to the host on the main thread; whatever the handler throws instead of answering becomes
+// the call's error answer, so every call settles.
+void dispatch_call(const Dispatcher& dispatch, Call call, Shell& shell);
+
 }  // namespace ovelo

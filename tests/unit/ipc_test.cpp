@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <nlohmann/json.hpp>
 
 #include "host/bridge_script.hpp"
+#include "host_test_support.hpp"
 
 namespace ovelo {
 namespace {
@@ -206,6 +208,33 @@ TEST(BridgeScript, TheAddressesComeFromTheConfigurationOnly) {
     BridgeConfig other = bridge;
     other.command_base = "http://ipc.localhost/";
     EXPECT_NE(bridge_script(other).find("\"base\":\"http://ipc.localhost/\""), std::string::npos);
+}
+
+// A handler that throws instead of answering still settles the call, with its message where it has one.
+TEST(DispatchCall, EveryCallSettlesWhateverTheHandlerDoes) {
+    struct Case {
+        const char* what;
+        Dispatcher handler;
+        const char* answer;
+    };
+    const std::vector<Case> cases = {
+        {"answers", [](Call& call, Shell&) { call.respond(JsonResult{"1"}); }, "json 1"},
+        {"throws an exception", [](Call&, Shell&) { throw std::runtime_error("disk on fire"); }, "error disk on fire"},
+        {"throws something else", [](Call&, Shell&) { throw 42; }, "error the command failed"},
+        {"takes the call's responder and throws",
+         [](Call& call, Shell&) {
+             Responder taken = std::move(call.respond);
+             throw std::runtime_error("gone");
+         },
+         "error gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::FakeShell shell;
+        test::RecordedCall recorded;
+        dispatch_call(c.handler, recorded.make("open"), shell);
+        EXPECT_EQ(recorded.only(), c.answer);
+    }
 }
 
 }  // namespace

@@ -129,14 +129,7 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
 
 void IpcScheme::dispatch(Call call) {
     OVELO_ASSERT_MAIN_THREAD();
-    Responder respond = call.respond;  // stays valid whatever the handler does with the call
-    try {
-        dispatch_(call, shell_);
-    } catch (const std::exception& e) {
-        respond(ErrorResult{e.what()});
-    } catch (...) {
-        respond(ErrorResult{"the command failed"});
-    }
+    dispatch_call(dispatch_, std::move(call), shell_);
 }
 
 }  // namespace ovelo::gtk

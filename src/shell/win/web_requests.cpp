@@ -230,15 +230,6 @@ void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceR
     }
 }
 
-void WebRequests::dispatch(Call call) {
-    Responder respond_once = call.respond;  // stays valid whatever the handler does with the call
-    try {
-        dispatch_(call, shell_);
-    } catch (const std::exception& e) {
-        respond_once(ErrorResult{e.what()});
-    } catch (...) {
-        respond_once(ErrorResult{"the command failed"});
-    }
-}
+void WebRequests::dispatch(Call call) { dispatch_call(dispatch_, std::move(call), shell_); }
 
 }  // namespace ovelo::win
