@@ -226,11 +226,12 @@ describe('start and end of the program', () => {
         }
     });
 
-    test('a page whose web process dies starts again, at the drop zone', { timeout: 120_000 }, () =>
-        screenOnFailure('web-process-killed', async () => {
-            const work = await workDir({ 'a.pdf': 'a.pdf' });
-            const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });
-            try {
+    test('a page whose web process dies starts again, at the drop zone', { timeout: 120_000 }, async () => {
+        const work = await workDir({ 'a.pdf': 'a.pdf' });
+        const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });
+        try {
+            // The picture of a failure is taken while the program still runs.
+            await screenOnFailure('web-process-killed', async () => {
                 // WebDriver loses its session with the web process, so this reads the screen: the window sits
                 // at 0,0, and this point is inside page 1 when a.pdf is shown, on the dark main area otherwise.
                 const light = async () => Math.min(...(await screenPixel(300, 700))) > 200;
@@ -248,11 +249,15 @@ describe('start and end of the program', () => {
                 const now = await webProcesses(r.pid);
                 assert.equal(now.length, 1);
                 assert.notEqual(now[0], first);
-            } finally {
-                await r.kill();
-                await work.remove();
-            }
-        }));
+            });
+        } catch (e) {
+            e.message += `\nstderr: ${r.stderr().slice(-2000)}`;
+            throw e;
+        } finally {
+            await r.kill();
+            await work.remove();
+        }
+    });
 
     test('a page that keeps losing its web process is started again only three times a minute',
         { timeout: 120_000 }, async () => {
