@@ -10,11 +10,15 @@ export const MSG = {
   open: 'Could not open this PDF.',
 };
 
-// A host bridge whose calls wait until the test answers them (answer()), recorded in order.
+// A host bridge whose calls wait until the test answers them (answer()), recorded in order. Its events
+// (hostEvent()) reach the listeners as the real bridge's do, as {event, payload}.
 function fakeHostBridge() {
   const calls = [];
   const listeners = {};
-  window.__host = { calls, listeners };
+  const emit = (event, payload) => {
+    for (const handler of listeners[event] || []) handler({ event, payload });
+  };
+  window.__host = { calls, listeners, emit };
   window.hostBridge = {
     invoke(cmd, args) {
       return new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject, answered: false }));
@@ -164,6 +168,9 @@ export async function nextCall(page, cmd) {
   }, cmd);
   return handle.jsonValue();
 }
+
+// Sends the host event `event` with its payload to the page's listeners.
+export const hostEvent = (page, event, payload) => page.evaluate(([e, p]) => window.__host.emit(e, p), [event, payload]);
 
 // Answers a recorded call: {value}, {bytes: Buffer} or {error}.
 export async function answer(page, index, { value = null, bytes, error } = {}) {
