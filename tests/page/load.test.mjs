@@ -296,8 +296,7 @@ describe('opening through the host', () => {
 
   test('an empty or failed pending list opens nothing', () => withViewer(browser, { host: true }, async (page) => {
     await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-    await hostEvent(page, 'open-files', []);
-    await page.waitForTimeout(100);
+    await hostEvent(page, 'open-files', []); // its handler runs within this call
     assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
     assert.equal((await state(page)).dropHidden, false);
   }));
