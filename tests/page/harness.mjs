@@ -4,7 +4,8 @@
 // openPage also returns `requests`: every address the page asked for, in order.
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
-import { readFileSync, existsSync } from 'node:fs';
+import { readFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, extname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -33,12 +34,25 @@ function chromiumPath() {
   }
 }
 
+// The page as the build stages it now from www/index.html and icons/logo.svg, by the build's own step.
+function stagedNow() {
+  const dir = mkdtempSync(join(tmpdir(), 'ovelo-page-'));
+  try {
+    const out = join(dir, 'index.html');
+    execFileSync('cmake', [`-DPAGE=${join(root, 'www', 'index.html')}`, `-DLOGO=${join(root, 'icons', 'logo.svg')}`,
+      `-DOUT=${out}`, '-P', join(root, 'tools', 'stage_page.cmake')]);
+    return readFileSync(out);
+  } finally {
+    rmSync(dir, { recursive: true });
+  }
+}
+
 // The staged copy is only as new as the last build; testing an older page than www/index.html would pass
 // or fail for the wrong page.
 function checkStaged() {
   const staged = join(wwwDir, 'index.html');
-  if (!existsSync(staged) || !readFileSync(staged).equals(readFileSync(join(root, 'www', 'index.html')))) {
-    throw new Error(`${staged} is missing or older than www/index.html: ` +
+  if (!existsSync(staged) || !readFileSync(staged).equals(stagedNow())) {
+    throw new Error(`${staged} is missing or older than www/index.html or icons/logo.svg: ` +
       `cmake --build ${dirname(wwwDir)} --target ovelo_www`);
   }
 }

@@ -92,9 +92,10 @@ describe('following a link', () => {
     const { n, top } = link.goes;
     test(`"${link.label}" goes to page ${n}${top === null ? ', its top' : `, y ${top}`}`, () => withViewer(browser, {}, async (page) => {
       await openLinks(page);
+      await page.clock.install();
       await page.click(`[data-label="${link.label}"]`);
       await waitForPoint(page, n, top === null ? 0 : (PAGE_H - top) / PAGE_H);
-      await page.waitForTimeout(800); // the jump's lock has gone: the page field still names the target
+      await page.clock.runFor(700); // the jump's lock has gone: the page field still names the target
       assert.equal((await state(page)).pg, String(n));
       assert.equal(page.url(), 'http://ovelo.test/index.html', 'the page itself never navigates');
     }));

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
 import {
   MSG, withViewer, openFixture, waitForLoad, markSlots, settle, state, dropFiles, filePayload, fixtureBytes,
-  nextCall, answer, trackLayouts, layouts,
+  nextCall, answer, hostEvent, trackLayouts, layouts,
 } from './viewer.mjs';
 
 let browser;
@@ -201,9 +201,6 @@ describe('dropping files the host names', () => {
     document.body.classList.add('over');
     window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
   }, uriList);
-  const fireDropFiles = (page, paths) => page.evaluate((list) => {
-    for (const handler of window.__host.listeners['drop-files']) handler({ event: 'drop-files', payload: list });
-  }, paths);
   const readPaths = (page) => page.evaluate(() => window.__host.calls.filter((c) => c.cmd === 'read_pdf').map((c) => c.args.path));
 
   const cases = [
@@ -220,7 +217,7 @@ describe('dropping files the host names', () => {
       const ended = await state(page);
       assert.equal(ended.err, '', 'the drop itself shows nothing');
       assert.equal(await page.evaluate(() => document.body.classList.contains('over')), false);
-      await fireDropFiles(page, paths);
+      await hostEvent(page, 'drop-files', paths);
       if (opens) {
         const read = await nextCall(page, 'read_pdf');
         assert.deepEqual(read.args, { path: paths.find((p) => p.endsWith(opens)) });
@@ -242,8 +239,8 @@ describe('dropping files the host names', () => {
   }, fixtureBytes('three.pdf').toString('base64'));
   const dragEnter = (page) => page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { cancelable: true })));
   const orders = [
-    { what: 'the drop event first', reads: 0, steps: [dropBoth, (page) => fireDropFiles(page, ['/home/u/b.pdf'])] },
-    { what: 'the paths first', reads: 1, steps: [dragEnter, (page) => fireDropFiles(page, ['/home/u/b.pdf']), dropBoth] },
+    { what: 'the drop event first', reads: 0, steps: [dropBoth, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf'])] },
+    { what: 'the paths first', reads: 1, steps: [dragEnter, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf']), dropBoth] },
   ];
   for (const { what, reads, steps } of orders) {
     test(`a drop with both files and addresses is loaded once, ${what}`, () => withViewer(browser, { host: true }, async (page) => {
@@ -299,8 +296,7 @@ describe('opening through the host', () => {
 
   test('an empty or failed pending list opens nothing', () => withViewer(browser, { host: true }, async (page) => {
     await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-    await page.evaluate(() => window.__host.listeners['open-files'][0]([]));
-    await page.waitForTimeout(100);
+    await hostEvent(page, 'open-files', []); // its handler runs within this call
     assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
     assert.equal((await state(page)).dropHidden, false);
   }));
@@ -324,7 +320,7 @@ describe('opening through the host', () => {
 
   test('the open-files event opens the last path it names', () => withViewer(browser, { host: true }, async (page) => {
     await answer(page, (await nextCall(page, 'pending_files')).index, { error: 'boom' });
-    await page.evaluate(() => window.__host.listeners['open-files'][0](['/a/one.pdf', '/a/two.pdf']));
+    await hostEvent(page, 'open-files', ['/a/one.pdf', '/a/two.pdf']);
     const read = await nextCall(page, 'read_pdf');
     assert.deepEqual(read.args, { path: '/a/two.pdf' });
     await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
@@ -345,11 +341,11 @@ describe('the latest load wins from the start of its source', () => {
     },
     {
       what: 'the open-files event', finish: finishRead,
-      start: (page) => page.evaluate(() => window.__host.listeners['open-files'][0](['/a/slow.pdf'])),
+      start: (page) => hostEvent(page, 'open-files', ['/a/slow.pdf']),
     },
     {
       what: 'the dropped-path route', finish: finishRead,
-      start: (page) => page.evaluate(() => window.__host.listeners['drop-files'][0]({ event: 'drop-files', payload: ['/a/slow.pdf'] })),
+      start: (page) => hostEvent(page, 'drop-files', ['/a/slow.pdf']),
     },
     {
       what: 'oveloOpenUrl', init: holdFetch,

@@ -6,6 +6,7 @@ import { launch } from './harness.mjs';
 import { createRequire } from 'node:module';
 import {
   withViewer, openFixture, settle, state, trackLayouts, layouts, markSlots, dropFiles, filePayload, waitForLoad,
+  pauseClock, scrollMain as scrollTo, resize,
 } from './viewer.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -14,9 +15,7 @@ let browser;
 before(async () => { browser = await launch(); });
 after(async () => { await browser?.close(); });
 
-const scrollTo = (page, top) => page.evaluate((t) => { document.getElementById('main').scrollTop = t; }, top);
 const slotTop = (page, n) => page.evaluate((i) => document.querySelector(`[data-n="${i}"]`).offsetTop, n);
-const frames = (page) => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
 
 // Commits text in the page field and waits until the smooth scroll has reached page n.
 async function typePage(page, text, n) {
@@ -63,8 +62,9 @@ describe('zoom steps', () => {
     assert.equal(s.zl, '500%');
     assert.equal(await layouts(page), 1);
     assert.ok(s.slots[0].canvas);
-    await page.setViewportSize({ width: 900, height: 800 });
-    await page.waitForTimeout(300);
+    await pauseClock(page);
+    await resize(page, { width: 900, height: 800 });
+    await page.clock.runFor(1000); // well past a fit layout's 150 ms
     assert.equal(await layouts(page), 1);
   }));
 
@@ -94,14 +94,14 @@ describe('scroll tracking and the navigation lock', () => {
   test('the current page is the last one whose top reached 35 % of the view', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'pages-12.pdf');
     const ch = (await state(page)).clientHeight;
-    await page.setViewportSize({ width: 1100, height: 800 + 800 - ch }); // a main area 800 high
-    await page.waitForTimeout(300);
+    await page.clock.install();
+    await resize(page, { width: 1100, height: 800 + 800 - ch }); // a main area 800 high
+    await page.clock.runFor(150); // the fit layout for the new size
     await page.click('#zl'); // 100 %: page 2's top at 20 + 792 + 16 = 828
-    await page.waitForTimeout(100);
+    await page.clock.runFor(50); // the zoom's navigation lock
     assert.equal((await state(page)).clientHeight, 800);
     for (const [top, want] of [[0, '1'], [547, '1'], [548, '2'], [547, '1']]) {
       await scrollTo(page, top);
-      await frames(page);
       assert.equal((await state(page)).pg, want, `at ${top}`);
     }
   }));
@@ -111,19 +111,15 @@ describe('scroll tracking and the navigation lock', () => {
   for (const { by, act, page: held, ms } of locks) {
     test(`${by} holds the page number for ${ms} ms`, () => withViewer(browser, {}, async (page) => {
       await openFixture(page, 'pages-12.pdf');
-      await page.clock.install();
-      await page.clock.pauseAt(Date.now() + 1000);
+      await pauseClock(page);
       await page.click(act);
       const far = await slotTop(page, 6);
       await scrollTo(page, far);
-      await page.waitForTimeout(100); // scroll events come on frames; the page's clock is paused
       await page.clock.runFor(ms - 5);
       await scrollTo(page, far + 1);
-      await page.waitForTimeout(100); // scroll events come on frames; the page's clock is paused
       assert.equal((await state(page)).pg, held);
       await page.clock.runFor(10);
       await scrollTo(page, far + 2);
-      await page.waitForTimeout(100); // scroll events come on frames; the page's clock is paused
       assert.equal((await state(page)).pg, '6');
     }));
   }
@@ -197,9 +193,10 @@ describe('reading position, Fit and resizing', () => {
   test('zoom from 100 % to 200 % keeps the point 30 % down page 5', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'pages-12.pdf');
     await page.click('#zl');
+    await page.clock.install();
     await typePage(page, '5', 5);
     await scrollTo(page, (await slotTop(page, 5)) + 0.3 * 792 - 12);
-    await page.waitForTimeout(800);
+    await page.clock.runFor(700); // past the jump's navigation lock
     for (let i = 0; i < 5; i++) await page.click('#zin');
     const s = await state(page);
     assert.equal(s.zl, '200%');
@@ -228,9 +225,10 @@ describe('reading position, Fit and resizing', () => {
   test('Fit in the middle of page 7 jumps to its top at the fit scale', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'pages-12.pdf');
     await page.click('#zl');
+    await page.clock.install();
     await typePage(page, '7', 7);
     await scrollTo(page, (await slotTop(page, 7)) + 400);
-    await page.waitForTimeout(800);
+    await page.clock.runFor(700); // past the jump's navigation lock
     await page.click('#fit');
     const s = await state(page);
     assert.equal(s.zl, '176%'); // (1100 - 24) / 612, no cap
@@ -242,20 +240,19 @@ describe('reading position, Fit and resizing', () => {
     await openFixture(page, 'pages-12.pdf');
     await page.click('#zin');
     await trackLayouts(page);
-    await page.setViewportSize({ width: 700, height: 700 });
-    await page.waitForTimeout(400);
+    await pauseClock(page);
+    await resize(page, { width: 700, height: 700 });
+    await page.clock.runFor(1000); // well past a fit layout's 150 ms
     assert.equal(await layouts(page), 0);
   }));
 
   test('in fit mode quick size changes give one layout, 150 ms after the last', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.waitForTimeout(300);
-    await trackLayouts(page);
     await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
+    await openFixture(page, 'pages-12.pdf');
+    await page.clock.pauseAt(Date.now() + 1000); // the load's own timers have fired
+    await trackLayouts(page);
     for (const width of [1000, 900, 800]) {
-      await page.setViewportSize({ width, height: 800 });
-      await page.waitForTimeout(100); // the size change is reported on a frame
+      await resize(page, { width, height: 800 });
       await page.clock.runFor(100);
     }
     assert.equal(await layouts(page), 0);

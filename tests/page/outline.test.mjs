@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
 import {
-  withViewer, openFixture, settle, state, trackLayouts, layouts, scrollToPoint, waitForPoint,
+  withViewer, openFixture, settle, state, trackLayouts, layouts, scrollToPoint, waitForPoint, pauseClock, resizeBy,
 } from './viewer.mjs';
 
 const { STRUCTURE_OUTLINE, CHAPTERS_OUTLINE } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -149,9 +149,10 @@ describe('choosing an entry', () => {
       () => withViewer(browser, {}, async (page) => {
         await openOutline(page);
         if (!e.shown) await page.click('#tree [aria-expanded="false"] .twist');
+        await page.clock.install();
         await entry(page, e.title).click();
         await waitForPoint(page, n, fracOf(top));
-        await page.waitForTimeout(800); // past the jump's lock: the mark stays on the chosen entry
+        await page.clock.runFor(700); // past the jump's lock: the mark stays on the chosen entry
         assert.deepEqual(await current(page), [e.title]);
         assert.equal((await state(page)).pg, String(n));
       }));
@@ -169,10 +170,7 @@ describe('choosing an entry', () => {
   test('the mark follows the reading; inside a closed part the part is marked', () => withViewer(browser, {}, async (page) => {
     await openOutline(page);
     // The tracking line lies 35 % down the view.
-    const readAt = async (n, f) => {
-      await scrollToPoint(page, n, f, 0.35 * (await state(page)).clientHeight);
-      await page.waitForTimeout(100);
-    };
+    const readAt = async (n, f) => scrollToPoint(page, n, f, 0.35 * (await state(page)).clientHeight);
     const cases = [
       [2, 0.1, 'Part one'],
       [3, 0.4, 'Part one'], // Chapter 3 starts halfway down page 3
@@ -205,10 +203,10 @@ describe('the panel', () => {
       await page.click('#fit'); // fit mode without the cap, so the width tells
       await settle(page);
       await scrollToPoint(page, 3, 0.37);
-      await page.waitForTimeout(100);
       await trackLayouts(page);
       const before = await state(page);
-      await page.click('#toc');
+      await pauseClock(page);
+      await resizeBy(page, () => page.click('#toc'));
       const open = await state(page);
       const panel = await page.$eval('#side', (el) => el.getBoundingClientRect().toJSON());
       const mainBox = await page.$eval('#main', (el) => el.getBoundingClientRect().toJSON());
@@ -218,13 +216,13 @@ describe('the panel', () => {
       assert.equal(open.slots[0].w, Math.floor(612 * ((open.clientWidth - 24) / 612)));
       assert.equal(open.pg, '3');
       assert.ok(Math.abs((await reading(page, 3)) - 0.37) < 0.005);
-      await page.waitForTimeout(400); // no second layout when the size change is reported
+      await page.clock.runFor(1000); // no second layout after the size change was reported
       assert.equal(await layouts(page), 1);
-      await page.click('#toc');
+      await resizeBy(page, () => page.click('#toc'));
       const closed = await state(page);
       assert.equal(closed.slots[0].w, before.slots[0].w);
       assert.ok(Math.abs((await reading(page, 3)) - 0.37) < 0.005);
-      await page.waitForTimeout(400);
+      await page.clock.runFor(1000);
       assert.equal(await layouts(page), 2);
     }));
 
@@ -233,8 +231,9 @@ describe('the panel', () => {
     await page.waitForSelector('#toc:enabled');
     await page.click('#zin');
     await trackLayouts(page);
-    await page.click('#toc');
-    await page.waitForTimeout(400);
+    await pauseClock(page);
+    await resizeBy(page, () => page.click('#toc'));
+    await page.clock.runFor(1000);
     assert.equal(await layouts(page), 0);
     assert.equal((await state(page)).zl, '150%');
   }));
@@ -252,14 +251,15 @@ describe('the panel', () => {
     });
     assert.deepEqual(over, [0, 320, true]);
     assert.equal((await state(page)).clientWidth, before.clientWidth, 'the pages keep their width');
+    await page.clock.install();
     await page.focus('#tree [tabindex="0"]');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter'); // Part one
-    await page.waitForFunction(() => document.getElementById('pg').value === '2');
+    await waitForPoint(page, 2, fracOf(entries.find((e) => e.title === 'Part one').goes.top));
     assert.equal(await page.$eval('#side', (el) => el.classList.contains('hide')), true);
     assert.deepEqual(await page.$eval('#toc', (b) => [b.getAttribute('aria-expanded'), document.activeElement === b]), ['false', true],
       'the focus goes back to the toggle');
-    await page.waitForTimeout(800);
+    await page.clock.runFor(800); // past the jump's lock
     assert.equal(await layouts(page), 0);
     await page.keyboard.press('ArrowRight'); // the page keys work again
     await page.waitForFunction(() => document.getElementById('pg').value === '3');

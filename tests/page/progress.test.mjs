@@ -5,7 +5,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes, MSG } from './viewer.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, MSG, pauseClock } from './viewer.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -63,11 +63,6 @@ const recorded = (page, id = 'progress') => page.evaluate((id) => {
     .filter((v, i, all) => i === 0 || v !== all[i - 1]);
   return { shown: window.__bar.shown, now: values('aria-valuenow'), max: values('aria-valuemax') };
 }, id);
-
-const pauseClock = async (page) => {
-  await page.clock.install();
-  await page.clock.pauseAt(Date.now() + 1000);
-};
 
 // Waits until a document named file is laid out: its load ends there, and drawing needs the clock.
 const laidOut = (page, file) => page.waitForFunction((n) => document.title === `${n} · Ovelo`, file);

@@ -6,7 +6,7 @@ import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes } from './viewer.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, pauseClock } from './viewer.mjs';
 
 let browser;
 before(async () => { browser = await launch(); });
@@ -77,8 +77,7 @@ describe('save', () => {
   test('browser download under the name, its address revoked 5,000 ms later', () => withViewer(browser, {}, async (page) => {
     await openFixture(page, 'three.pdf');
     // Paused, so only runFor moves the page's clock, however slow the download is to save.
-    await page.clock.install();
-    await page.clock.pauseAt(Date.now() + 1000);
+    await pauseClock(page);
     await page.evaluate(() => {
       window.__revoked = [];
       const revoke = URL.revokeObjectURL;

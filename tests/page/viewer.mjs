@@ -10,11 +10,15 @@ export const MSG = {
   open: 'Could not open this PDF.',
 };
 
-// A host bridge whose calls wait until the test answers them (answer()), recorded in order.
+// A host bridge whose calls wait until the test answers them (answer()), recorded in order. Its events
+// (hostEvent()) reach the listeners as the real bridge's do, as {event, payload}.
 function fakeHostBridge() {
   const calls = [];
   const listeners = {};
-  window.__host = { calls, listeners };
+  const emit = (event, payload) => {
+    for (const handler of listeners[event] || []) handler({ event, payload });
+  };
+  window.__host = { calls, listeners, emit };
   window.hostBridge = {
     invoke(cmd, args) {
       return new Promise((resolve, reject) => calls.push({ cmd, args, resolve, reject, answered: false }));
@@ -165,6 +169,9 @@ export async function nextCall(page, cmd) {
   return handle.jsonValue();
 }
 
+// Sends the host event `event` with its payload to the page's listeners.
+export const hostEvent = (page, event, payload) => page.evaluate(([e, p]) => window.__host.emit(e, p), [event, payload]);
+
 // Answers a recorded call: {value}, {bytes: Buffer} or {error}.
 export async function answer(page, index, { value = null, bytes, error } = {}) {
   await page.evaluate(({ i, value, b64, error }) => {
@@ -215,13 +222,48 @@ export function state(page) {
 
 export const renders = (page) => page.evaluate(() => window.__hooks.renders);
 
-// Scrolls the main area so that fraction f of page n's height lies on a line `line` px below the top of
-// its view (12: the reading line).
-export const scrollToPoint = (page, n, f, line = 12) => page.evaluate(([i, frac, y]) => {
+// Gives the page a clock of its own, stopped: its timers fire only as the test moves it on (runFor).
+export async function pauseClock(page) {
+  await page.clock.install();
+  await page.clock.pauseAt(Date.now() + 1000);
+}
+
+// Scrolls the main area to top and returns once the page has handled the scroll (at once when the position
+// stays): scroll events come on frames, and a listener added now runs after the page's own.
+export const scrollMain = (page, top) => page.evaluate((t) => new Promise((resolve) => {
   const main = document.getElementById('main');
+  const from = main.scrollTop;
+  main.scrollTop = t;
+  if (main.scrollTop === from) resolve();
+  else main.addEventListener('scroll', () => resolve(), { once: true });
+}), top);
+
+// Runs act and returns once the page's size observers have seen the main area's new size (observers are
+// told in the order they were made, so the page's come first).
+export async function resizeBy(page, act) {
+  await page.evaluate(() => {
+    const main = document.getElementById('main');
+    const from = [main.offsetWidth, main.offsetHeight];
+    window.__resized = new Promise((resolve) => {
+      const watch = new ResizeObserver(() => {
+        if (main.offsetWidth === from[0] && main.offsetHeight === from[1]) return;
+        watch.disconnect();
+        resolve();
+      });
+      watch.observe(main);
+    });
+  });
+  await act();
+  await page.evaluate(() => window.__resized);
+}
+export const resize = (page, size) => resizeBy(page, () => page.setViewportSize(size));
+
+// Scrolls the main area so that fraction f of page n's height lies on a line `line` px below the top of
+// its view (12: the reading line), and returns once the page has handled the scroll.
+export const scrollToPoint = async (page, n, f, line = 12) => scrollMain(page, await page.evaluate(([i, frac, y]) => {
   const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
-  main.scrollTop = slot.offsetTop + frac * slot.offsetHeight - y;
-}, [n, f, line]);
+  return slot.offsetTop + frac * slot.offsetHeight - y;
+}, [n, f, line]));
 
 // Waits until the view rests with fraction f of page n on the reading line, or as near as the
 // scrollable range allows, and the page field shows n.
