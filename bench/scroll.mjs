@@ -4,7 +4,8 @@
 // installs it when it is missing and it may); without it, a generated report of 2,400 pages. Each run opens
 // the document from the command line in a program of its own, zooms to 150 %, waits for the first page,
 // scrolls for a few seconds and prints the frames' p95 and longest gap; the last line is the median of the
-// runs. Beside the gaps: the share of frames in which a page in view was still blank (not yet drawn).
+// runs. Beside the gaps: the share of frames in which a page in view was still blank (not yet drawn), and
+// the same scroll back up over the pages just drawn, which is what the web view itself costs a frame.
 // Usage: bench/scroll.sh [RUNS] [SECONDS], or node bench/scroll.mjs with OVELO_BIN and a display
 // Environment: OVELO_SCROLL_PDF names another document to scroll.
 import { access, mkdtemp, rm, writeFile } from 'node:fs/promises';
@@ -19,8 +20,8 @@ const runs = Number(process.argv[2] || 5);
 const seconds = Number(process.argv[3] || 4);
 const SPEED = 1500; // px a second: a little more than a page a second at 150 %
 
-// In the page: scrolls the main area at speed px a second for ms, a step each frame, and resolves with the
-// gaps between the frames and how many frames showed a page in view without its canvas.
+// In the page: scrolls the main area at speed px a second (down; up when negative) for ms, a step each frame,
+// and resolves with the gaps between the frames and how many frames showed a page in view without its canvas.
 function scrollFor(speed, ms) {
   return new Promise((resolve) => {
     const main = document.getElementById('main');
@@ -69,6 +70,17 @@ function scrollFor(speed, ms) {
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
+function summary({ gaps, blank }) {
+  const sorted = [...gaps].sort((a, b) => a - b);
+  return {
+    frames: gaps.length, p95: percentile(sorted, 0.95), max: sorted.at(-1), over: gaps.filter((g) => g > 50).length,
+    blank: blank / gaps.length,
+  };
+}
+
+const line = (f) => `frames ${String(f.frames).padStart(4)}, p95 gap ${f.p95.toFixed(0).padStart(4)} ms, ` +
+  `longest ${f.max.toFixed(0).padStart(4)} ms, over 50 ms: ${f.over}, a page blank in ${(100 * f.blank).toFixed(0)} % of frames`;
+
 async function documentToScroll(dir) {
   const chosen = process.env.OVELO_SCROLL_PDF || REAL_MANUAL;
   try {
@@ -90,7 +102,8 @@ async function scrollRun(path, ms) {
     await clickElement(app, '#zin');
     await waitForView(app, (s) => s.zl, '150%');
     await waitForDrawn(app, 1, { timeout: 120_000 });
-    return await app.exec(scrollFor, SPEED, ms);
+    const down = await app.exec(scrollFor, SPEED, ms);
+    return { down, back: await app.exec(scrollFor, -SPEED, ms) };
   } finally {
     await app.quit();
   }
@@ -102,17 +115,17 @@ try {
   console.log(`scrolling ${what} at 150 %, ${SPEED} px/s for ${seconds} s, ${runs} runs`);
   const figures = [];
   for (let i = 0; i < runs; i++) {
-    const { gaps, blank, pages } = await scrollRun(path, seconds * 1000);
-    const sorted = [...gaps].sort((a, b) => a - b);
-    const f = { p95: percentile(sorted, 0.95), max: sorted.at(-1), blank: blank / gaps.length };
+    const run = await scrollRun(path, seconds * 1000);
+    const f = { down: summary(run.down), back: summary(run.back) };
     figures.push(f);
-    console.log(`  run ${i + 1}: frames ${String(gaps.length).padStart(4)}, p95 gap ${f.p95.toFixed(0).padStart(4)} ms, ` +
-      `longest ${f.max.toFixed(0).padStart(4)} ms, over 50 ms: ${gaps.filter((g) => g > 50).length}, ` +
-      `a page blank in ${(100 * f.blank).toFixed(0)} % of frames, reached page ${pages}`);
+    console.log(`  run ${i + 1}: ${line(f.down)}, reached page ${run.down.pages}`);
+    console.log(`         back up over drawn pages: ${line(f.back)}`);
   }
-  console.log(`median of ${runs}: p95 gap ${median(figures.map((f) => f.p95)).toFixed(0)} ms, ` +
-    `longest ${median(figures.map((f) => f.max)).toFixed(0)} ms, ` +
-    `a page blank in ${(100 * median(figures.map((f) => f.blank))).toFixed(0)} % of frames`);
+  for (const way of ['down', 'back']) {
+    const pick = (k) => median(figures.map((f) => f[way][k]));
+    console.log(`median of ${runs}${way === 'back' ? ', back up over drawn pages' : ''}: p95 gap ${pick('p95').toFixed(0)} ms, ` +
+      `longest ${pick('max').toFixed(0)} ms, a page blank in ${(100 * pick('blank')).toFixed(0)} % of frames`);
+  }
 } finally {
   await rm(dir, { recursive: true, force: true });
 }
