@@ -46,6 +46,7 @@ async function timePrint(dir, name, pages, zoomOuts) {
     const zoom = await app.exec(() => document.getElementById('zl').textContent);
     await app.exec(watchPrint);
     let peak = await residentMB(app.home);
+    const atStart = peak.total;
     const start = await app.exec(() => performance.now());
     await clickElement(app, '#print');
     let stopped = false;
@@ -64,7 +65,7 @@ async function timePrint(dir, name, pages, zoomOuts) {
       ? `STOPPED past ${STOP_MB} MB after ${seconds} s with ${await app.exec(() => document.querySelectorAll('#pages .sheet').length)} print pictures made`
       : `ready in ${seconds} s`;
     console.log(`  ${name.padEnd(16)} at ${zoom.padStart(4)}  ${outcome}  all processes peak ${peak.total.toFixed(0).padStart(5)} MB resident` +
-      ` (${byProcess(peak.each)})  printed images ${sheets}`);
+      ` (${byProcess(peak.each)}; ${atStart.toFixed(0)} when Print was clicked)  printed images ${sheets}`);
   } finally {
     await app.quit();
   }
