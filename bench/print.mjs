@@ -2,7 +2,8 @@
 // 100-page and a 2,415-page generated report at the first view's zoom and at 50 %, and samples the
 // resident memory of all of the program's processes together while it runs.
 // Usage: node bench/print.mjs   (OVELO_BIN picks the binary; needs a display, see print.sh;
-// PRINT_PAGES=100 and PRINT_ZOOM_OUTS=8 pick the documents and the zooms)
+// PRINT_PAGES=100 and PRINT_ZOOM_OUTS=8 pick the documents and the zooms; a run whose processes pass
+// PRINT_STOP_MB together, 3000 unless set, is stopped there and says how far it came)
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -10,15 +11,25 @@ import { processesOfHome, startOvelo, waitFor } from '../tests/e2e/harness.mjs';
 import { chooseFile, clickElement, waitForView } from '../tests/e2e/viewer-helpers.mjs';
 import { reportDoc } from './report-doc.mjs';
 
-// Resident memory of every process that carries the program's home, in MB.
+const STOP_MB = Number(process.env.PRINT_STOP_MB || 3000);
+
+// Resident memory of every process that carries the program's home, in MB: the total and each process's
+// by its name.
 async function residentMB(home) {
-  let kb = 0;
+  const each = {};
+  let total = 0;
   for (const pid of await processesOfHome(home)) {
     const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-    kb += Number(status.match(/^VmRSS:\s*(\d+) kB/m)?.[1] ?? 0);
+    const mb = Number(status.match(/^VmRSS:\s*(\d+) kB/m)?.[1] ?? 0) / 1024;
+    const name = status.match(/^Name:\s*(.+)$/m)?.[1] ?? String(pid);
+    each[name] = (each[name] ?? 0) + mb;
+    total += mb;
   }
-  return kb / 1024;
+  return { total, each };
 }
+
+const byProcess = (each) => Object.entries(each).filter(([, mb]) => mb >= 10).sort((a, b) => b[1] - a[1])
+  .map(([name, mb]) => `${name} ${mb.toFixed(0)}`).join(', ');
 
 // Under WebDriver the web view swallows print requests, so the page's own print function is watched.
 function watchPrint() {
@@ -35,18 +46,26 @@ async function timePrint(dir, name, pages, zoomOuts) {
     const zoom = await app.exec(() => document.getElementById('zl').textContent);
     await app.exec(watchPrint);
     let peak = await residentMB(app.home);
+    const atStart = peak.total;
     const start = await app.exec(() => performance.now());
     await clickElement(app, '#print');
+    let stopped = false;
     const printedAt = await waitFor(async () => {
-      peak = Math.max(peak, await residentMB(app.home));
-      return app.exec(() => window.__printedAt);
+      const now = await residentMB(app.home);
+      if (now.total > peak.total) peak = now;
+      stopped = peak.total > STOP_MB;
+      return stopped ? app.exec(() => performance.now()) : app.exec(() => window.__printedAt);
     }, { timeout: 1_800_000, interval: 250, what: 'the print' });
     const sheets = await app.exec(() => {
       const img = document.querySelector('#pages .sheet');
       return img ? `${img.naturalWidth} × ${img.naturalHeight}` : 'the screen canvases';
     });
-    console.log(`  ${name.padEnd(16)} at ${zoom.padStart(4)}  ready in ${((printedAt - start) / 1000).toFixed(1).padStart(6)} s` +
-      `  all processes peak ${peak.toFixed(0).padStart(5)} MB resident  printed images ${sheets}`);
+    const seconds = ((printedAt - start) / 1000).toFixed(1).padStart(6);
+    const outcome = stopped
+      ? `STOPPED past ${STOP_MB} MB after ${seconds} s with ${await app.exec(() => document.querySelectorAll('#pages .sheet').length)} print pictures made`
+      : `ready in ${seconds} s`;
+    console.log(`  ${name.padEnd(16)} at ${zoom.padStart(4)}  ${outcome}  all processes peak ${peak.total.toFixed(0).padStart(5)} MB resident` +
+      ` (${byProcess(peak.each)}; ${atStart.toFixed(0)} when Print was clicked)  printed images ${sheets}`);
   } finally {
     await app.quit();
   }

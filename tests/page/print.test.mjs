@@ -212,35 +212,40 @@ describe('print keys', () => {
 });
 
 describe('printed output', () => {
-  test('one sheet per page, the pages alone, at the sheet\'s width', () => withViewer(browser, { init: countPrints }, async (page) => {
-    await openFixture(page, 'three.pdf');
-    await page.click('#print');
-    await page.waitForFunction(() => window.__prints === 1);
-    await page.emulateMedia({ media: 'print' });
-    const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-    const out = join(dir, 'printed.pdf');
-    writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
-    const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
-    assert.match(info, /^Pages:\s+3$/m);
-    execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
-    // Each sheet starts with its page's coloured band (page 1 cyan, the hue moving on with the number)
-    // and has white page below it: no header, footer or dark page background.
-    const rgb = (file, x, y) => execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:'],
-      { encoding: 'utf8' }).match(/\d+/g).map(Number);
-    const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 8);
-    const sheet = (n) => join(dir, `sheet-${n}.png`);
-    assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
-    assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
-    for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
-  }));
+  // The print pictures are encoded in workers, or by the page itself where the web view has none.
+  const WITHOUT_WORKERS = { how: ' without workers', init: 'delete window.Worker;' };
+  for (const { how = '', init = '' } of [{}, WITHOUT_WORKERS]) {
+    test(`one sheet per page, the pages alone, at the sheet's width${how}`, () => withViewer(browser, { init: countPrints + init }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      await page.click('#print');
+      await page.waitForFunction(() => window.__prints === 1);
+      await page.emulateMedia({ media: 'print' });
+      const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+      const out = join(dir, 'printed.pdf');
+      writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+      const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
+      assert.match(info, /^Pages:\s+3$/m);
+      execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
+      // Each sheet starts with its page's coloured band (page 1 cyan, the hue moving on with the number)
+      // and has white page below it: no header, footer or dark page background.
+      const rgb = (file, x, y) => execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:'],
+        { encoding: 'utf8' }).match(/\d+/g).map(Number);
+      const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 8);
+      const sheet = (n) => join(dir, `sheet-${n}.png`);
+      assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
+      assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
+      for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
+    }));
+  }
 
   // The screen's canvases follow the zoom; the printout never has fewer than 150 dots per inch.
   const resolutions = [
     { what: '50 %', zouts: 8, scale: 0.5, image: [1275, 1650] }, // 8.5 × 11 in at 150 dpi
+    { what: '50 %', zouts: 8, scale: 0.5, image: [1275, 1650], ...WITHOUT_WORKERS },
     { what: '300 %', zins: 5, scale: 3, image: [1836, 2376] }, // the screen's canvas is sharper: it prints
   ];
-  for (const { what, zouts = 0, zins = 0, scale, image } of resolutions) {
-    test(`a Letter page printed at ${what} zoom is a ${image.join(' × ')} image`, () => withViewer(browser, { init: countPrints }, async (page) => {
+  for (const { what, zouts = 0, zins = 0, scale, image, how = '', init = '' } of resolutions) {
+    test(`a Letter page printed at ${what} zoom is a ${image.join(' × ')} image${how}`, () => withViewer(browser, { init: countPrints + init }, async (page) => {
       await openFixture(page, 'three.pdf');
       for (let i = 0; i < zouts; i++) await page.click('#zout');
       for (let i = 0; i < zins; i++) await page.click('#zin');
