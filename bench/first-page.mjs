@@ -1,8 +1,9 @@
 // Exec to the first page's text on screen, as a user sees it, for Ovelo and for evince on the same files.
-// The screen is grabbed over and over (xwd) from the exec on; once it has stayed still for a while, the last
-// grab shows the page at rest. The page is the widest block of white columns on screen and its text the dark
-// pixels inside it; a run's figure is the first grab whose page holds most of the text the last one holds.
-// Each grab is dated when it ends, so a figure may be late by up to one grab (printed below).
+// The screen is grabbed over and over (xwd) from the exec on; once it has stayed still for a while with a
+// page of text on it, the last grab shows the page at rest. The page is the widest block of white columns on
+// screen and its text the dark pixels inside it; a run's figure is the first grab whose page holds most of the
+// text the last one holds. Each grab is dated when it ends, so a figure may be late by up to one grab (printed
+// below).
 // Usage: node bench/first-page.mjs PDF... RUNS   (needs a display, see first-page.sh)
 // FIRST_PAGE_GRABS=DIR keeps each run's first grab with the text and its resting grab there, as PGM pictures.
 import { spawn } from 'node:child_process';
@@ -112,8 +113,9 @@ async function once(viewer, file) {
         frames.push({ ...frame, t: t - start });
         changed = t;
       }
-      if (frames.length > 1 && t - changed > STILL_MS) break;
-      if (t - start > LIMIT_MS) throw new Error(`${viewer}: the screen did not come to rest on ${basename(file)}`);
+      // A blank page may stay a while before its drawing arrives: at rest means with text.
+      if (frames.length > 1 && t - changed > STILL_MS && pageText(frames[frames.length - 1]) > 0) break;
+      if (t - start > LIMIT_MS) throw new Error(`${viewer}: no page of text at rest on screen for ${basename(file)}`);
     }
   } finally {
     try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
@@ -121,7 +123,6 @@ async function once(viewer, file) {
     await rm(home, { recursive: true, force: true });
   }
   const rest = pageText(frames[frames.length - 1]);
-  if (rest === 0) throw new Error(`${viewer}: no page with text on screen for ${basename(file)}`);
   const first = frames.find((f) => pageText(f) >= TEXT_SHARE * rest);
   if (process.env.FIRST_PAGE_GRABS) {
     const name = `${viewer}-${basename(file, '.pdf')}-${Math.round(first.t)}`;
