@@ -30,6 +30,7 @@ const findState = (app) => app.exec(() => {
     return {
         shown: !!bar && !bar.classList.contains('hide'),
         focused: document.activeElement.id || document.activeElement.tagName,
+        query: document.getElementById('findq')?.value,
         count: bar ? document.getElementById('findn').textContent : null,
         marks: document.querySelectorAll('.hit').length,
         current: mark && [mark.textContent, Number(mark.closest('.page').dataset.n), r.top >= view.top && r.bottom <= view.bottom],
@@ -79,10 +80,11 @@ describe('reading the text of sample.pdf', () => {
             await pressKeys(win, 'ctrl+f');
             await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
             await typeText(win, 'quartz');
-            // Page 3 has "sphinx of black quartz" on every other one of its 34 lines.
+            // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
+            // matches, so the search of the whole word is the one waited for.
             let s = await waitFor(async () => {
                 const now = await findState(app);
-                return now.count === '1 of 17' && now.current ? now : null;
+                return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
             }, { what: 'the first of 17 matches' });
             assert.deepEqual(s.current, ['quartz', 3, true]);
             await waitForView(app, (v) => v.pg, '3');

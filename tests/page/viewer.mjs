@@ -31,14 +31,15 @@ function fakeHostBridge() {
 }
 
 // Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
-// hold the opening of documents. Every render is recorded with its page number and scale, every
+// hold the opening of documents and the fetching of given pages. Every render is recorded with its page number and scale, every
 // opening is counted, and the latest document opened is kept as hooks.doc.
 function libraryHooks() {
   const hooks = {
     renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], opens: 0, holdOpens: 0,
-    heldOpens: [], doc: null,
+    heldOpens: [], doc: null, holdPages: new Set(), heldPages: [],
     release() { for (const go of this.held.splice(0)) go(); },
     releaseOpens() { for (const go of this.heldOpens.splice(0)) go(); },
+    releasePages() { this.holdPages.clear(); for (const go of this.heldPages.splice(0)) go(); },
   };
   window.__hooks = hooks;
   const wrapPage = (page) => {
@@ -73,7 +74,10 @@ function libraryHooks() {
           if (gate) await gate;
           hooks.doc = doc;
           const getPage = doc.getPage.bind(doc);
-          doc.getPage = async (i) => wrapPage(await getPage(i));
+          doc.getPage = async (i) => {
+            if (hooks.holdPages.has(i)) await new Promise((go) => hooks.heldPages.push(go));
+            return wrapPage(await getPage(i));
+          };
           return doc;
         });
         return { promise, destroy: () => task.destroy() };
