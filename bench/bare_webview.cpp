@@ -42,8 +42,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bare_webview PAGE_DIR (with a display)\n");
         return 2;
     }
-    for (const char* name : {"index.html", "pdf.min.js", "pdf.worker.min.js", "manrope-500.woff2",
-                             "manrope-700.woff2", "manrope-800.woff2"}) {
+    for (const char* name : {"index.html", "pdf.min.js", "pdf.worker.min.js", "manrope-500.woff2", "manrope-700.woff2",
+                             "manrope-800.woff2"}) {
         gchar* data = nullptr;
         gsize size = 0;
         gchar* path = g_build_filename(argv[1], name, nullptr);
@@ -59,16 +59,16 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, "bare", serve, nullptr, nullptr);
     webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context), "bare");
     WebKitUserContentManager* content = webkit_user_content_manager_new();
-    WebKitUserScript* script = webkit_user_script_new(
-        "fetch('bare://localhost/first-script')", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new("fetch('bare://localhost/first-script')", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
 
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), "bare");
     gtk_window_set_default_size(GTK_WINDOW(window), 1100, 800);
-    GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                              "user-content-manager", content, nullptr));
+    GtkWidget* view = GTK_WIDGET(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
     gtk_container_add(GTK_CONTAINER(window), view);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "bare://localhost/index.html");

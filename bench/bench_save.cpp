@@ -68,10 +68,10 @@ int main(int argc, char** argv) {
             std::string_view data;
             std::unique_ptr<ovelo::StringArgs> args;
             parse = std::min(parse, seconds([&] {
-                args = std::make_unique<ovelo::StringArgs>("save_pdf", json,
-                                                           std::initializer_list<std::string_view>{"data", "name"});
-                data = (*args)[0];
-            }));
+                                 args = std::make_unique<ovelo::StringArgs>(
+                                     "save_pdf", json, std::initializer_list<std::string_view>{"data", "name"});
+                                 data = (*args)[0];
+                             }));
             ovelo::ByteBuffer decoded;
             decode = std::min(decode, seconds([&] { decoded = ovelo::decode_base64(data); }));
             write = std::min(write, seconds([&] { ovelo::replace_file(path, decoded); }));

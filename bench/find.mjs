@@ -18,11 +18,43 @@ const pages = Number(process.argv[2] || 2400);
 
 // Words drawn with weights near those of English prose: "the" is about one word in fourteen.
 const WORDS = [
-  ['the', 20], ['of', 12], ['and', 10], ['to', 10], ['a', 9], ['in', 8], ['is', 14], ['for', 10], ['with', 8],
-  ['device', 6], ['setting', 5], ['press', 5], ['button', 5], ['menu', 5], ['screen', 5], ['select', 4],
-  ['power', 4], ['cable', 4], ['mode', 4], ['value', 4], ['default', 3], ['option', 3], ['display', 3],
-  ['network', 3], ['update', 3], ['battery', 3], ['signal', 2], ['channel', 2], ['warning', 2], ['section', 2],
-  ['figure', 2], ['connect', 2], ['remove', 2], ['install', 2], ['check', 2], ['before', 2], ['calibration', 1],
+  ['the', 20],
+  ['of', 12],
+  ['and', 10],
+  ['to', 10],
+  ['a', 9],
+  ['in', 8],
+  ['is', 14],
+  ['for', 10],
+  ['with', 8],
+  ['device', 6],
+  ['setting', 5],
+  ['press', 5],
+  ['button', 5],
+  ['menu', 5],
+  ['screen', 5],
+  ['select', 4],
+  ['power', 4],
+  ['cable', 4],
+  ['mode', 4],
+  ['value', 4],
+  ['default', 3],
+  ['option', 3],
+  ['display', 3],
+  ['network', 3],
+  ['update', 3],
+  ['battery', 3],
+  ['signal', 2],
+  ['channel', 2],
+  ['warning', 2],
+  ['section', 2],
+  ['figure', 2],
+  ['connect', 2],
+  ['remove', 2],
+  ['install', 2],
+  ['check', 2],
+  ['before', 2],
+  ['calibration', 1],
 ];
 const weights = WORDS.reduce((sum, [, w]) => sum + w, 0);
 
@@ -39,11 +71,16 @@ function manual(count) {
     while (s.length < 78) s += `${s ? ' ' : ''}${word()}`;
     return s;
   };
-  return buildPdf(Array.from({ length: count }, (_, p) => ({
-    w: 612, h: 792,
-    content: `BT /F2 14 Tf 56 740 Td (Chapter ${Math.floor(p / 40) + 1}, page ${p + 1}) Tj ET\n` +
-      Array.from({ length: 44 }, (_, i) => `BT /F1 10 Tf 56 ${710 - i * 15} Td (${line()}) Tj ET\n`).join(''),
-  })), 'balanced');
+  return buildPdf(
+    Array.from({ length: count }, (_, p) => ({
+      w: 612,
+      h: 792,
+      content:
+        `BT /F2 14 Tf 56 740 Td (Chapter ${Math.floor(p / 40) + 1}, page ${p + 1}) Tj ET\n` +
+        Array.from({ length: 44 }, (_, i) => `BT /F1 10 Tf 56 ${710 - i * 15} Td (${line()}) Tj ET\n`).join(''),
+    })),
+    'balanced',
+  );
 }
 
 // In the page: searches for `query` (unless it is empty) and, when `scroll` is set, scrolls the main area
@@ -94,8 +131,10 @@ const frameSummary = ({ gaps }) => {
   if (!gaps.length) return 'no frame came meanwhile';
   const sorted = [...gaps].sort((a, b) => a - b);
   const p95 = sorted[Math.floor(sorted.length * 0.95)];
-  return `frames ${String(gaps.length).padStart(4)}, p95 gap ${p95.toFixed(0).padStart(4)} ms, ` +
-    `longest ${sorted.at(-1).toFixed(0).padStart(4)} ms, over 50 ms: ${gaps.filter((g) => g > 50).length}`;
+  return (
+    `frames ${String(gaps.length).padStart(4)}, p95 gap ${p95.toFixed(0).padStart(4)} ms, ` +
+    `longest ${sorted.at(-1).toFixed(0).padStart(4)} ms, over 50 ms: ${gaps.filter((g) => g > 50).length}`
+  );
 };
 
 const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-find-'));
@@ -110,11 +149,16 @@ try {
       await waitForDrawn(app, 1, { timeout: 120_000 });
       if (scroll) console.log(`scrolling, no search: ${frameSummary(await app.exec(scrollAndFind, '', true, 3000))}`);
       await app.exec(() => document.getElementById('find').click());
-      for (const [word, what] of [['the', 'texts unread'], ['calibration', 'texts read']]) {
+      for (const [word, what] of [
+        ['the', 'texts unread'],
+        ['calibration', 'texts read'],
+      ]) {
         const r = await app.exec(scrollAndFind, word, scroll, 0);
         const found = await app.exec(() => document.getElementById('findn').textContent);
-        console.log(`${scroll ? 'scrolling' : 'at rest'}, "${word}" (${what}): first match ${r.times.first?.toFixed(0) ?? '-'} ms, ` +
-          `full count ${r.times.full.toFixed(0)} ms (${found})`);
+        console.log(
+          `${scroll ? 'scrolling' : 'at rest'}, "${word}" (${what}): first match ${r.times.first?.toFixed(0) ?? '-'} ms, ` +
+            `full count ${r.times.full.toFixed(0)} ms (${found})`,
+        );
         if (scroll) console.log(`  frames meanwhile: ${frameSummary(r)}`);
       }
     } finally {

@@ -14,11 +14,11 @@ import { basename, join } from 'node:path';
 const args = process.argv.slice(2);
 const runs = Number(args.pop());
 const files = args;
-const STILL_MS = 2500;      // the screen at rest: no change for this long
+const STILL_MS = 2500; // the screen at rest: no change for this long
 const LIMIT_MS = 30_000;
 const WHITE = 245;
 const DARK = 128;
-const TEXT_SHARE = 0.8;     // of the resting page's dark pixels
+const TEXT_SHARE = 0.8; // of the resting page's dark pixels
 
 const now = () => Number(process.hrtime.bigint()) / 1e6;
 
@@ -33,7 +33,14 @@ function grab() {
       if (code !== 0) return reject(new Error(`xwd exited with ${code}`));
       const b = Buffer.concat(parts);
       const field = (i) => b.readUInt32BE(i * 4);
-      const [headerSize, width, height, bpp, stride, ncolors] = [field(0), field(4), field(5), field(11), field(12), field(19)];
+      const [headerSize, width, height, bpp, stride, ncolors] = [
+        field(0),
+        field(4),
+        field(5),
+        field(11),
+        field(12),
+        field(19),
+      ];
       if (bpp !== 24 && bpp !== 32) return reject(new Error(`xwd gave ${bpp} bits per pixel`));
       const step = bpp / 8;
       const green = field(15) === 0xff00 ? 1 : step - 2;
@@ -78,7 +85,8 @@ function pageText({ width, height, grey }) {
   const rows = longestRun(height, (y) => rowWhite(y) >= (cols[1] - cols[0]) / 2);
   if (!rows) return 0;
   let dark = 0;
-  for (let y = rows[0]; y <= rows[1]; y++) for (let x = cols[0]; x <= cols[1]; x++) if (grey[y * width + x] < DARK) dark++;
+  for (let y = rows[0]; y <= rows[1]; y++)
+    for (let x = cols[0]; x <= cols[1]; x++) if (grey[y * width + x] < DARK) dark++;
   return dark;
 }
 
@@ -94,8 +102,15 @@ function command(viewer, file) {
 
 async function once(viewer, file) {
   const home = await mkdtemp(join(tmpdir(), 'ovelo-bench-first-page-'));
-  const env = { ...process.env, HOME: home, XDG_DATA_HOME: join(home, 'data'), XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'), GSETTINGS_BACKEND: 'memory', NO_AT_BRIDGE: '1' };
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    GSETTINGS_BACKEND: 'memory',
+    NO_AT_BRIDGE: '1',
+  };
   delete env.WEBKIT_INSPECTOR_SERVER;
   const frames = [];
   let gaps = 0;
@@ -118,7 +133,11 @@ async function once(viewer, file) {
       if (t - start > LIMIT_MS) throw new Error(`${viewer}: no page of text at rest on screen for ${basename(file)}`);
     }
   } finally {
-    try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
+    try {
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      /* gone */
+    }
     await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
     await rm(home, { recursive: true, force: true });
   }
@@ -148,8 +167,10 @@ for (const file of files) {
   const med = (viewer) => median(of(viewer).map((r) => r.ms));
   for (const viewer of ['evince', 'ovelo']) {
     const r = of(viewer);
-    console.log(`${viewer.padEnd(6)} ${basename(file).padEnd(16)} first page text ${med(viewer).toFixed(0).padStart(5)} ms` +
-      `   runs ${r.map((x) => x.ms.toFixed(0)).join(' ')}   longest grab ${Math.max(...r.map((x) => x.grab)).toFixed(0)} ms`);
+    console.log(
+      `${viewer.padEnd(6)} ${basename(file).padEnd(16)} first page text ${med(viewer).toFixed(0).padStart(5)} ms` +
+        `   runs ${r.map((x) => x.ms.toFixed(0)).join(' ')}   longest grab ${Math.max(...r.map((x) => x.grab)).toFixed(0)} ms`,
+    );
   }
   console.log(`ovelo / evince, ${basename(file)}: ${(med('ovelo') / med('evince')).toFixed(2)}   (median of ${runs})`);
 }

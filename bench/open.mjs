@@ -36,8 +36,13 @@ function installProbe() {
       return { promise, destroy: () => task.destroy() };
     },
   };
-  document.getElementById('fi').addEventListener('change', () => { probe.start = performance.now(); },
-    { capture: true, once: true });
+  document.getElementById('fi').addEventListener(
+    'change',
+    () => {
+      probe.start = performance.now();
+    },
+    { capture: true, once: true },
+  );
 }
 
 async function timeOpen(app, path, pages) {
@@ -62,7 +67,7 @@ async function webProcessOf(pid) {
   const family = new Set([pid]);
   for (let grew = true; grew;) {
     grew = false;
-    for (const p of all) if (family.has(p.ppid) && !family.has(p.pid)) family.add(p.pid), (grew = true);
+    for (const p of all) if (family.has(p.ppid) && !family.has(p.pid)) (family.add(p.pid), (grew = true));
   }
   const web = all.find((p) => family.has(p.pid) && p.name.startsWith('WebKitWebProces'));
   if (!web) throw new Error(`no web process under ${pid}`);
@@ -75,8 +80,10 @@ async function memory(pid) {
   return { rss: kb('VmRSS') / 1024, peak: kb('VmHWM') / 1024 };
 }
 
-const canvasMB = (app) => app.exec(() => [...document.querySelectorAll('#pages canvas')]
-  .reduce((sum, c) => sum + c.width * c.height * 4, 0) / 2 ** 20);
+const canvasMB = (app) =>
+  app.exec(
+    () => [...document.querySelectorAll('#pages canvas')].reduce((sum, c) => sum + c.width * c.height * 4, 0) / 2 ** 20,
+  );
 
 const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-open-'));
 let app;
@@ -94,8 +101,10 @@ try {
     for (let i = 0; i < 3; i++) runs.push(await timeOpen(app, join(dir, name), pages));
     runs.sort((a, b) => a.total - b.total);
     const { total, measuring } = runs[1];
-    console.log(`  ${name.padEnd(24)} ${String(pages).padStart(5)} pages  first canvas ${total.toFixed(0).padStart(6)} ms` +
-      `  measuring ${measuring.toFixed(0).padStart(6)} ms  (${(measuring / pages).toFixed(3)} ms a page)`);
+    console.log(
+      `  ${name.padEnd(24)} ${String(pages).padStart(5)} pages  first canvas ${total.toFixed(0).padStart(6)} ms` +
+        `  measuring ${measuring.toFixed(0).padStart(6)} ms  (${(measuring / pages).toFixed(3)} ms a page)`,
+    );
   }
 
   // Scroll through 1,000 pages at 150 %, a page at a time, letting each page in view be drawn; in a
@@ -113,15 +122,22 @@ try {
       const slot = document.querySelector(`#pages > .page[data-n="${n}"]`);
       document.getElementById('main').scrollTop = slot.offsetTop - 12;
     }, n);
-    await waitFor(() => app.exec((n) => !!document.querySelector(`#pages > .page[data-n="${n}"] > canvas`), n),
-      { timeout: 20_000, interval: 10, what: `page ${n} drawn` });
+    await waitFor(() => app.exec((n) => !!document.querySelector(`#pages > .page[data-n="${n}"] > canvas`), n), {
+      timeout: 20_000,
+      interval: 10,
+      what: `page ${n} drawn`,
+    });
     if (n % 50 === 0) maxCanvas = Math.max(maxCanvas, await canvasMB(app));
   }
   const afterScroll = await memory(web);
   console.log('web process after scrolling through long-1000-flat.pdf at 150 %');
-  console.log(`  RSS before ${before.rss.toFixed(0)} MB, after ${afterScroll.rss.toFixed(0)} MB, peak ${afterScroll.peak.toFixed(0)} MB`);
-  console.log(`  canvas pixels held: at most ${maxCanvas.toFixed(0)} MB seen, now ${(await canvasMB(app)).toFixed(0)} MB` +
-    ` (budget 256 MB)`);
+  console.log(
+    `  RSS before ${before.rss.toFixed(0)} MB, after ${afterScroll.rss.toFixed(0)} MB, peak ${afterScroll.peak.toFixed(0)} MB`,
+  );
+  console.log(
+    `  canvas pixels held: at most ${maxCanvas.toFixed(0)} MB seen, now ${(await canvasMB(app)).toFixed(0)} MB` +
+      ` (budget 256 MB)`,
+  );
 } finally {
   await app?.quit();
   await rm(dir, { recursive: true, force: true });

@@ -28,13 +28,19 @@ async function residentMB(home) {
   return { total, each };
 }
 
-const byProcess = (each) => Object.entries(each).filter(([, mb]) => mb >= 10).sort((a, b) => b[1] - a[1])
-  .map(([name, mb]) => `${name} ${mb.toFixed(0)}`).join(', ');
+const byProcess = (each) =>
+  Object.entries(each)
+    .filter(([, mb]) => mb >= 10)
+    .sort((a, b) => b[1] - a[1])
+    .map(([name, mb]) => `${name} ${mb.toFixed(0)}`)
+    .join(', ');
 
 // Under WebDriver the web view swallows print requests, so the page's own print function is watched.
 function watchPrint() {
   window.__printedAt = 0;
-  window.print = () => { window.__printedAt = performance.now(); };
+  window.print = () => {
+    window.__printedAt = performance.now();
+  };
 }
 
 async function timePrint(dir, name, pages, zoomOuts) {
@@ -50,12 +56,15 @@ async function timePrint(dir, name, pages, zoomOuts) {
     const start = await app.exec(() => performance.now());
     await clickElement(app, '#print');
     let stopped = false;
-    const printedAt = await waitFor(async () => {
-      const now = await residentMB(app.home);
-      if (now.total > peak.total) peak = now;
-      stopped = peak.total > STOP_MB;
-      return stopped ? app.exec(() => performance.now()) : app.exec(() => window.__printedAt);
-    }, { timeout: 1_800_000, interval: 250, what: 'the print' });
+    const printedAt = await waitFor(
+      async () => {
+        const now = await residentMB(app.home);
+        if (now.total > peak.total) peak = now;
+        stopped = peak.total > STOP_MB;
+        return stopped ? app.exec(() => performance.now()) : app.exec(() => window.__printedAt);
+      },
+      { timeout: 1_800_000, interval: 250, what: 'the print' },
+    );
     const sheets = await app.exec(() => {
       const img = document.querySelector('#pages .sheet');
       return img ? `${img.naturalWidth} × ${img.naturalHeight}` : 'the screen canvases';
@@ -64,8 +73,10 @@ async function timePrint(dir, name, pages, zoomOuts) {
     const outcome = stopped
       ? `STOPPED past ${STOP_MB} MB after ${seconds} s with ${await app.exec(() => document.querySelectorAll('#pages .sheet').length)} print pictures made`
       : `ready in ${seconds} s`;
-    console.log(`  ${name.padEnd(16)} at ${zoom.padStart(4)}  ${outcome}  all processes peak ${peak.total.toFixed(0).padStart(5)} MB resident` +
-      ` (${byProcess(peak.each)}; ${atStart.toFixed(0)} when Print was clicked)  printed images ${sheets}`);
+    console.log(
+      `  ${name.padEnd(16)} at ${zoom.padStart(4)}  ${outcome}  all processes peak ${peak.total.toFixed(0).padStart(5)} MB resident` +
+        ` (${byProcess(peak.each)}; ${atStart.toFixed(0)} when Print was clicked)  printed images ${sheets}`,
+    );
   } finally {
     await app.quit();
   }
@@ -75,7 +86,7 @@ const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-print-'));
 try {
   const counts = (process.env.PRINT_PAGES || '100,2415').split(',').map(Number);
   for (const n of counts) await writeFile(join(dir, `report-${n}.pdf`), reportDoc(n));
-  console.log('print preparation (real program, Print button to the page\'s print)');
+  console.log("print preparation (real program, Print button to the page's print)");
   // Zoom-out clicks from the first view: 0 keeps it (147 %), 8 gives 50 %.
   const zooms = (process.env.PRINT_ZOOM_OUTS || '0,8').split(',').map(Number);
   for (const n of counts) for (const zoomOuts of zooms) await timePrint(dir, `report-${n}.pdf`, n, zoomOuts);

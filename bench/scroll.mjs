@@ -37,7 +37,8 @@ function scrollFor(speed, ms) {
       const bottom = top + main.clientHeight;
       let lo = 0;
       let hi = slots.length - 1;
-      while (lo < hi) { // the first slot whose bottom is below the top of the view
+      while (lo < hi) {
+        // the first slot whose bottom is below the top of the view
         const m = (lo + hi) >> 1;
         if (slots[m].offsetTop + slots[m].offsetHeight <= top) lo = m + 1;
         else hi = m;
@@ -73,12 +74,16 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 function summary({ gaps, blank }) {
   const sorted = [...gaps].sort((a, b) => a - b);
   return {
-    frames: gaps.length, p95: percentile(sorted, 0.95), max: sorted.at(-1), over: gaps.filter((g) => g > 50).length,
+    frames: gaps.length,
+    p95: percentile(sorted, 0.95),
+    max: sorted.at(-1),
+    over: gaps.filter((g) => g > 50).length,
     blank: blank / gaps.length,
   };
 }
 
-const line = (f) => `frames ${String(f.frames).padStart(4)}, p95 gap ${f.p95.toFixed(0).padStart(4)} ms, ` +
+const line = (f) =>
+  `frames ${String(f.frames).padStart(4)}, p95 gap ${f.p95.toFixed(0).padStart(4)} ms, ` +
   `longest ${f.max.toFixed(0).padStart(4)} ms, over 50 ms: ${f.over}, a page blank in ${(100 * f.blank).toFixed(0)} % of frames`;
 
 async function documentToScroll(dir) {
@@ -123,8 +128,10 @@ try {
   }
   for (const way of ['down', 'back']) {
     const pick = (k) => median(figures.map((f) => f[way][k]));
-    console.log(`median of ${runs}${way === 'back' ? ', back up over drawn pages' : ''}: p95 gap ${pick('p95').toFixed(0)} ms, ` +
-      `longest ${pick('max').toFixed(0)} ms, a page blank in ${(100 * pick('blank')).toFixed(0)} % of frames`);
+    console.log(
+      `median of ${runs}${way === 'back' ? ', back up over drawn pages' : ''}: p95 gap ${pick('p95').toFixed(0)} ms, ` +
+        `longest ${pick('max').toFixed(0)} ms, a page blank in ${(100 * pick('blank')).toFixed(0)} % of frames`,
+    );
   }
 } finally {
   await rm(dir, { recursive: true, force: true });

@@ -16,45 +16,63 @@ const now = () => process.hrtime.bigint();
 const ms = (ns) => Number(ns) / 1e6;
 
 async function windowShown(pid, deadline) {
-    for (;;) {
-        const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '');
-        if (out.trim()) return now();
-        if (now() > deadline) throw new Error('no window');
-    }
+  for (;;) {
+    const out = await run('xdotool', ['search', '--onlyvisible', '--pid', String(pid)]).catch(() => '');
+    if (out.trim()) return now();
+    if (now() > deadline) throw new Error('no window');
+  }
 }
 
 // Each start gets the end-to-end suite's fresh home and private session bus (started before the clock), so
 // no run leaves a bus or its helpers behind and none shares a web view profile with another.
 async function once(kind) {
-    const user = await makeUserDirs();
-    const env = { ...process.env, ...user.env };
-    delete env.WEBKIT_INSPECTOR_SERVER;
-    const fifo = join(user.home, 'first.pdf');
-    if (kind === 'ovelo') await run('mkfifo', [fifo]);
-    const start = now();
-    const child = spawn(kind === 'ovelo' ? oveloBin : bareBin, [kind === 'ovelo' ? fifo : pageDir],
-        { env, stdio: ['ignore', 'pipe', 'ignore'], detached: true });
-    const deadline = start + 30_000_000_000n;
+  const user = await makeUserDirs();
+  const env = { ...process.env, ...user.env };
+  delete env.WEBKIT_INSPECTOR_SERVER;
+  const fifo = join(user.home, 'first.pdf');
+  if (kind === 'ovelo') await run('mkfifo', [fifo]);
+  const start = now();
+  const child = spawn(kind === 'ovelo' ? oveloBin : bareBin, [kind === 'ovelo' ? fifo : pageDir], {
+    env,
+    stdio: ['ignore', 'pipe', 'ignore'],
+    detached: true,
+  });
+  const deadline = start + 30_000_000_000n;
+  try {
+    const script =
+      kind === 'ovelo'
+        ? open(fifo, 'w').then(async (f) => {
+            const t = now();
+            await f.close();
+            return t;
+          })
+        : new Promise((resolve) => child.stdout.once('data', (d) => resolve(BigInt(String(d).trim()))));
+    const shown = await windowShown(child.pid, deadline);
+    return { shown: ms(shown - start), script: ms((await script) - start) };
+  } finally {
     try {
-        const script = kind === 'ovelo'
-            ? open(fifo, 'w').then(async (f) => { const t = now(); await f.close(); return t; })
-            : new Promise((resolve) => child.stdout.once('data', (d) => resolve(BigInt(String(d).trim()))));
-        const shown = await windowShown(child.pid, deadline);
-        return { shown: ms(shown - start), script: ms((await script) - start) };
-    } finally {
-        try { process.kill(-child.pid, 'SIGKILL'); } catch { /* gone */ }
-        await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-        await user.remove();
+      process.kill(-child.pid, 'SIGKILL');
+    } catch {
+      /* gone */
     }
+    await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+    await user.remove();
+  }
 }
 
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const results = { ovelo: [], bare: [] };
 for (let i = 0; i < runs; i++) for (const kind of ['bare', 'ovelo']) results[kind].push(await once(kind));
 for (const kind of ['bare', 'ovelo']) {
-    const r = results[kind];
-    console.log(`${kind.padEnd(6)} window shown ${median(r.map((x) => x.shown)).toFixed(0).padStart(5)} ms` +
-        `   page scripts ran ${median(r.map((x) => x.script)).toFixed(0).padStart(5)} ms   (median of ${runs})`);
+  const r = results[kind];
+  console.log(
+    `${kind.padEnd(6)} window shown ${median(r.map((x) => x.shown))
+      .toFixed(0)
+      .padStart(5)} ms` +
+      `   page scripts ran ${median(r.map((x) => x.script))
+        .toFixed(0)
+        .padStart(5)} ms   (median of ${runs})`,
+  );
 }
 const ratio = median(results.ovelo.map((x) => x.script)) / median(results.bare.map((x) => x.script));
 console.log(`ovelo / bare, page scripts: ${ratio.toFixed(2)} (ovelo's figure includes one command round trip)`);

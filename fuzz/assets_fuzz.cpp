@@ -38,8 +38,8 @@ const std::vector<Known>& known_files() {
             list.push_back({std::string(key), type, std::move(*body)});
         }
         for (const ovelo::AssetEntry& entry : ovelo::k_asset_table.slots) {
-            if (entry.key.empty() || std::any_of(std::begin(typed), std::end(typed),
-                                                 [&](const auto& t) { return t.first == entry.key; }))
+            if (entry.key.empty() ||
+                std::any_of(std::begin(typed), std::end(typed), [&](const auto& t) { return t.first == entry.key; }))
                 continue;
             auto body = ovelo::asset_bytes(entry.key);
             require(body.has_value(), "a table entry does not decode", entry.key);

@@ -85,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
     const auto expected = reference_decode(text);
     try {
         const ovelo::ByteBuffer decoded = ovelo::decode_base64(text);
-        if (const auto* fault = std::get_if<1>(&expected)) require(false, "decoder accepted a text the rules refuse", *fault);
+        if (const auto* fault = std::get_if<1>(&expected))
+            require(false, "decoder accepted a text the rules refuse", *fault);
         const std::string& bytes = std::get<0>(expected);
         require(decoded.size == bytes.size(), "decoded length differs");
         require(decoded.size == 0 || decoded.data != nullptr, "no buffer for decoded bytes");

@@ -18,8 +18,8 @@
 
 namespace {
 
-using ovelo::fuzz::require;
 using nlohmann::json;
+using ovelo::fuzz::require;
 
 class CancellingShell : public ovelo::Shell {
 public:
@@ -98,8 +98,7 @@ void check_argument_error(const std::string& text, const std::string& command, c
     require(text.starts_with(head), "argument error has the wrong head", shown);
     const std::string reason = text.substr(head.size());
     if (expected.kind == Expected::Kind::Missing) {
-        require(reason == "command " + command + " missing required key " + key, "wrong missing-key reason",
-                shown);
+        require(reason == "command " + command + " missing required key " + key, "wrong missing-key reason", shown);
         return;
     }
     require(expected.kind == Expected::Kind::Mismatch, "a string value was refused", shown);
@@ -183,9 +182,12 @@ std::size_t nesting_depth(std::string_view body) {
     bool in_string = false, escaped = false;
     for (char c : body) {
         if (in_string) {
-            if (escaped) escaped = false;
-            else if (c == '\\') escaped = true;
-            else if (c == '"') in_string = false;
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {

@@ -15,11 +15,12 @@ using ovelo::fuzz::require;
 std::optional<std::string> reference_file_name(std::string_view path) {
     std::vector<std::string> components{""};
     for (char c : path) {
-        if (c == '/') components.emplace_back();
-        else components.back().push_back(c);
+        if (c == '/')
+            components.emplace_back();
+        else
+            components.back().push_back(c);
     }
-    while (!components.empty() && (components.back().empty() || components.back() == "."))
-        components.pop_back();
+    while (!components.empty() && (components.back().empty() || components.back() == ".")) components.pop_back();
     if (components.empty() || components.back() == "..") return std::nullopt;
     return components.back();
 }

@@ -39,7 +39,8 @@ std::string read_file(const fs::path& path) {
 
 // "/" + the path relative to the page directory, "/" between components.
 std::string key_of(const fs::path& www, const fs::path& file) {
-    const fs::path relative = fs::absolute(file).lexically_normal().lexically_relative(fs::absolute(www).lexically_normal());
+    const fs::path relative =
+        fs::absolute(file).lexically_normal().lexically_relative(fs::absolute(www).lexically_normal());
     const std::string text = relative.generic_string();
     if (relative.empty() || text == "." || *relative.begin() == "..") {
         throw std::runtime_error(file.string() + " is not inside " + www.string());
@@ -50,10 +51,9 @@ std::string key_of(const fs::path& www, const fs::path& file) {
 std::string compress(const std::string& plain) {
     std::string out(BrotliEncoderMaxCompressedSize(plain.size()), '\0');
     std::size_t size = out.size();
-    if (size == 0 ||
-        !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC, plain.size(),
-                               reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
-                               reinterpret_cast<std::uint8_t*>(out.data()))) {
+    if (size == 0 || !BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_MAX_WINDOW_BITS, BROTLI_MODE_GENERIC,
+                                            plain.size(), reinterpret_cast<const std::uint8_t*>(plain.data()), &size,
+                                            reinterpret_cast<std::uint8_t*>(out.data()))) {
         throw std::runtime_error("brotli compression failed");
     }
     out.resize(size);

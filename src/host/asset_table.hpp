@@ -11,10 +11,10 @@
 namespace ovelo {
 
 struct AssetEntry {
-    std::string_view key;         // "/" + path relative to the page directory
-    const char* compressed;       // one brotli stream, in read-only data
+    std::string_view key;    // "/" + path relative to the page directory
+    const char* compressed;  // one brotli stream, in read-only data
     std::size_t compressed_size;
-    std::size_t plain_size;       // size of the file, so a decode fills an exactly sized buffer
+    std::size_t plain_size;  // size of the file, so a decode fills an exactly sized buffer
 };
 
 // Hash-and-displace table: the high half of the key's hash picks a displacement, the low half plus that

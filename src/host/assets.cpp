@@ -37,9 +37,8 @@ std::optional<ByteBuffer> asset_bytes(std::string_view key) {
     ByteBuffer buffer{std::make_unique_for_overwrite<std::uint8_t[]>(entry->plain_size), entry->plain_size};
     std::size_t decoded = buffer.size;
     // The one-shot decoder keeps its state on this call's stack, so concurrent requests share nothing.
-    const BrotliDecoderResult result =
-        BrotliDecoderDecompress(entry->compressed_size, reinterpret_cast<const std::uint8_t*>(entry->compressed),
-                                &decoded, buffer.data.get());
+    const BrotliDecoderResult result = BrotliDecoderDecompress(
+        entry->compressed_size, reinterpret_cast<const std::uint8_t*>(entry->compressed), &decoded, buffer.data.get());
     if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != entry->plain_size) return std::nullopt;
     return buffer;
 }

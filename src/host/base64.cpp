@@ -55,8 +55,8 @@ std::uint32_t decode_group(const char* p) {
 
 // Stores two decoded groups (six bytes) with one eight-byte write; the caller leaves two bytes of room after.
 void put_two_groups(std::uint8_t* out, std::uint32_t first, std::uint32_t second) {
-    const std::uint64_t both = __builtin_bswap64((static_cast<std::uint64_t>(first) << 40) |
-                                                 (static_cast<std::uint64_t>(second) << 16));
+    const std::uint64_t both =
+        __builtin_bswap64((static_cast<std::uint64_t>(first) << 40) | (static_cast<std::uint64_t>(second) << 16));
     std::memcpy(out, &both, sizeof both);
 }
 

@@ -36,7 +36,7 @@ struct WindowConfig {
     bool maximized = false;
     bool fullscreen = false;
     bool always_on_top = false;
-    bool zoom_keys = false;         // off: Ctrl with +, - or the wheel never zooms the web view
+    bool zoom_keys = false;  // off: Ctrl with +, - or the wheel never zooms the web view
     bool javascript = true;
     bool developer_tools = false;
 };

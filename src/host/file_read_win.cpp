@@ -21,8 +21,8 @@ IoError last_error() { return IoError::from_os_error(static_cast<int>(GetLastErr
 ByteBuffer read_whole_file(const std::string& path) {
     // Others may keep writing, renaming or deleting the file while it is read, as with a POSIX open.
     const UniqueHandle file(CreateFileW(utf16_from_utf8(path).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) throw last_error();
 
     // Files on disk give their length up front; pipes and devices are read until their end.
@@ -34,8 +34,7 @@ ByteBuffer read_whole_file(const std::string& path) {
     }
     return read_to_end(expected, [&file](std::uint8_t* into, std::size_t size) -> std::size_t {
         DWORD got = 0;
-        if (ReadFile(file.get(), into, static_cast<DWORD>(std::min(size, k_largest_read)), &got, nullptr))
-            return got;
+        if (ReadFile(file.get(), into, static_cast<DWORD>(std::min(size, k_largest_read)), &got, nullptr)) return got;
         // A pipe whose writer has gone has simply ended.
         if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
         throw last_error();

@@ -61,8 +61,8 @@ public:
     void commit(const std::wstring& target, bool target_exists) {
         if (!FlushFileBuffers(file_.get())) throw last_error();
         if (!file_.close()) throw last_error();
-        if (!target_exists || !ReplaceFileW(target.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                            nullptr, nullptr)) {
+        if (!target_exists ||
+            !ReplaceFileW(target.c_str(), path_.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
             // Moving is also the way on when the old file vanished meanwhile, or when ReplaceFileW removed it
             // and then could not move the new one in.
             const DWORD error = target_exists ? GetLastError() : ERROR_FILE_NOT_FOUND;
@@ -93,7 +93,8 @@ void replace_file(const std::string& path, const ByteBuffer& bytes) {
     // Replacing keeps what a plain overwrite would: a folder or a read-only file refuses.
     const DWORD attributes = GetFileAttributesW(file.c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
-    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) throw os_error(ERROR_ACCESS_DENIED);
+    if (exists && (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)))
+        throw os_error(ERROR_ACCESS_DENIED);
 
     TemporaryFile temporary(target->folder);
     temporary.write_all(bytes);

@@ -44,10 +44,14 @@ Route route_request(const BridgeConfig& bridge, std::string_view uri) {
 
 std::string_view reason_phrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 400: return "Bad Request";
-        case 403: return "Forbidden";
-        default: return "Error";
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        default:
+            return "Error";
     }
 }
 

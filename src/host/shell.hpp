@@ -66,8 +66,7 @@ public:
 
     // Shows the native save dialog and blocks the calling pool task until the user answers.
     // Must not be called on the main thread.
-    virtual DialogChoice save_dialog(const std::string& suggested_name,
-                                     const std::vector<FileFilter>& filters) = 0;
+    virtual DialogChoice save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) = 0;
 
     // Asks the user whether to replace an existing file they never picked; blocks like save_dialog.
     virtual bool confirm_replace(const std::string& path) = 0;

@@ -34,8 +34,8 @@ std::optional<std::string> SliceStore::keep(ByteBuffer bytes, std::uint64_t load
     std::lock_guard lock(mutex_);
     if (load != load_) return std::nullopt;
     const auto id = next_id_++;
-    kept_.emplace(id, Kept{std::make_shared<const ByteBuffer>(std::move(bytes)), std::vector<bool>(count, false),
-                           count});
+    kept_.emplace(id,
+                  Kept{std::make_shared<const ByteBuffer>(std::move(bytes)), std::vector<bool>(count, false), count});
     return nlohmann::json{{"id", std::to_string(id)}, {"size", size}, {"slice", k_slice_bytes}}.dump();
 }
 

@@ -26,7 +26,9 @@ describe('the bridge of the real program', () => {
     fifo = join(work.dir, 'witness.pdf');
     execFileSync('mkfifo', [fifo]);
     app = await startOvelo({ cwd: work.dir });
-    await app.exec(() => { window.e2eSamePage = true; });
+    await app.exec(() => {
+      window.e2eSamePage = true;
+    });
   });
   after(async () => {
     await app?.quit();
@@ -43,30 +45,37 @@ describe('the bridge of the real program', () => {
   test('documents of other origins never get a command run', { timeout: 120_000 }, async (t) => {
     for (const frame of frames) {
       await t.test(frame.name, async () => {
-        const outcome = await app.exec((frame, path) => new Promise((resolve) => {
-          const script = `fetch('ipc://localhost/read_pdf', { method: 'POST', mode: '${frame.mode}',
+        const outcome = await app.exec(
+          (frame, path) =>
+            new Promise((resolve) => {
+              const script = `fetch('ipc://localhost/read_pdf', { method: 'POST', mode: '${frame.mode}',
               body: JSON.stringify({ path: ${JSON.stringify(path)} }) })
             .then((r) => 'answered ' + r.type + ' ' + r.status, (e) => 'refused: ' + e)
             .then((m) => parent.postMessage(m, '*'));`;
-          const html = `<!doctype html><script>${script}<\/script>`;
-          const el = document.createElement('iframe');
-          if (frame.kind === 'srcdoc') {
-            el.sandbox = 'allow-scripts';
-            el.srcdoc = html;
-          } else if (frame.kind === 'data') {
-            el.src = `data:text/html,${encodeURIComponent(html)}`;
-          } else {
-            el.src = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
-          }
-          const timer = setTimeout(() => finish('never ran'), 3000);
-          function finish(m) {
-            clearTimeout(timer);
-            el.remove();
-            resolve(m);
-          }
-          addEventListener('message', (e) => { if (e.source === el.contentWindow) finish(String(e.data)); });
-          document.body.append(el);
-        }), frame, fifo);
+              const html = `<!doctype html><script>${script}<\/script>`;
+              const el = document.createElement('iframe');
+              if (frame.kind === 'srcdoc') {
+                el.sandbox = 'allow-scripts';
+                el.srcdoc = html;
+              } else if (frame.kind === 'data') {
+                el.src = `data:text/html,${encodeURIComponent(html)}`;
+              } else {
+                el.src = URL.createObjectURL(new Blob([html], { type: 'text/html' }));
+              }
+              const timer = setTimeout(() => finish('never ran'), 3000);
+              function finish(m) {
+                clearTimeout(timer);
+                el.remove();
+                resolve(m);
+              }
+              addEventListener('message', (e) => {
+                if (e.source === el.contentWindow) finish(String(e.data));
+              });
+              document.body.append(el);
+            }),
+          frame,
+          fifo,
+        );
         // A sandboxed frame sees a failure, or an opaque answer when it asked for one; the other two
         // kinds are not even loaded.
         const expected = {
@@ -98,12 +107,23 @@ describe('the bridge of the real program', () => {
   });
 
   const navigations = [
-    { name: 'location.href to https', go: () => { location.href = 'https://example.invalid/'; } },
+    {
+      name: 'location.href to https',
+      go: () => {
+        location.href = 'https://example.invalid/';
+      },
+    },
     { name: 'location.assign to a data: URL', go: () => location.assign('data:text/html,<p>elsewhere') },
     // Frames may hold these two empty documents; the main frame that commits to one is sent back to
     // the app page, which starts afresh.
     { name: 'location.replace to about:blank', go: () => location.replace('about:blank'), reloads: true },
-    { name: 'location.href to about:srcdoc', go: () => { location.href = 'about:srcdoc'; }, reloads: true },
+    {
+      name: 'location.href to about:srcdoc',
+      go: () => {
+        location.href = 'about:srcdoc';
+      },
+      reloads: true,
+    },
     {
       name: 'a form posted to another origin',
       go: () => {
@@ -114,7 +134,14 @@ describe('the bridge of the real program', () => {
         form.submit();
       },
     },
-    { name: 'a refresh to file:', go: () => document.head.insertAdjacentHTML('beforeend', '<meta http-equiv="refresh" content="0; url=file:///etc/hostname">') },
+    {
+      name: 'a refresh to file:',
+      go: () =>
+        document.head.insertAdjacentHTML(
+          'beforeend',
+          '<meta http-equiv="refresh" content="0; url=file:///etc/hostname">',
+        ),
+    },
   ];
   test('the main frame never leaves the app page', { timeout: 120_000 }, async (t) => {
     for (const { name, go, reloads = false } of navigations) {
@@ -126,7 +153,9 @@ describe('the bridge of the real program', () => {
         if (reloads) {
           assert.deepEqual(where, [APP_PAGE, false], 'the app page is back, loaded anew');
           await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
-          await app.exec(() => { window.e2eSamePage = true; });
+          await app.exec(() => {
+            window.e2eSamePage = true;
+          });
           await stillAnswers(app);
           return;
         }
@@ -134,7 +163,9 @@ describe('the bridge of the real program', () => {
           // Bring the page back so the cases after this one still have it.
           await app.driver.cmd('POST', '/url', { url: APP_PAGE });
           await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
-          await app.exec(() => { window.e2eSamePage = true; });
+          await app.exec(() => {
+            window.e2eSamePage = true;
+          });
         }
         assert.deepEqual(where, [APP_PAGE, true]);
         await stillAnswers(app);
@@ -145,22 +176,69 @@ describe('the bridge of the real program', () => {
   // The page's own origin, sending what the bridge never would; answers are checked as they arrive.
   const MB = 2 ** 20;
   const bodies = [
-    { name: 'text that is not JSON', cmd: 'read_pdf', body: 'not json', status: 400, answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path' },
-    { name: 'an unfinished object', cmd: 'read_pdf', body: '{"path":"a.pdf"', status: 400, answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path' },
+    {
+      name: 'text that is not JSON',
+      cmd: 'read_pdf',
+      body: 'not json',
+      status: 400,
+      answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+    },
+    {
+      name: 'an unfinished object',
+      cmd: 'read_pdf',
+      body: '{"path":"a.pdf"',
+      status: 400,
+      answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+    },
     ...['[]', '5', '"a.pdf"', 'null', ''].map((body) => ({
-      name: `the JSON ${JSON.stringify(body)}`, cmd: 'read_pdf', body, status: 400,
+      name: `the JSON ${JSON.stringify(body)}`,
+      cmd: 'read_pdf',
+      body,
+      status: 400,
       answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
     })),
-    { name: 'no body at all (GET)', cmd: 'read_pdf', method: 'GET', status: 400, answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path' },
-    { name: 'a NUL byte in the body', cmd: 'read_pdf', body: '{"path":"a.pdf"}\u0000', status: 400, answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path' },
-    { name: 'garbage for a command without arguments', cmd: 'pending_files', body: '\u0000\u00ff not json', status: 200, answer: [] },
-    { name: 'a 64 MB path', cmd: 'read_pdf', huge: { key: 'path', size: 64 * MB, tail: '.pdf' }, status: 400, answer: 'File name too long (os error 36)' },
+    {
+      name: 'no body at all (GET)',
+      cmd: 'read_pdf',
+      method: 'GET',
+      status: 400,
+      answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+    },
+    {
+      name: 'a NUL byte in the body',
+      cmd: 'read_pdf',
+      body: '{"path":"a.pdf"}\u0000',
+      status: 400,
+      answer: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+    },
+    {
+      name: 'garbage for a command without arguments',
+      cmd: 'pending_files',
+      body: '\u0000\u00ff not json',
+      status: 200,
+      answer: [],
+    },
+    {
+      name: 'a 64 MB path',
+      cmd: 'read_pdf',
+      huge: { key: 'path', size: 64 * MB, tail: '.pdf' },
+      status: 400,
+      answer: 'File name too long (os error 36)',
+    },
     {
       name: '64 MB of base64 that is wrong at its very end',
-      cmd: 'save_pdf', huge: { key: 'data', size: 64 * MB, tail: '!===', extra: { name: 'x.pdf' } },
-      status: 400, answer: `Invalid symbol 33, offset ${64 * MB}.`,
+      cmd: 'save_pdf',
+      huge: { key: 'data', size: 64 * MB, tail: '!===', extra: { name: 'x.pdf' } },
+      status: 400,
+      answer: `Invalid symbol 33, offset ${64 * MB}.`,
     },
-    { name: 'a 64 MB body for no command', cmd: 'no_such_command', huge: { key: 'x', size: 64 * MB, tail: '' }, status: 400, answer: 'Command no_such_command not found' },
+    {
+      name: 'a 64 MB body for no command',
+      cmd: 'no_such_command',
+      huge: { key: 'x', size: 64 * MB, tail: '' },
+      status: 400,
+      answer: 'Command no_such_command not found',
+    },
   ];
   test('malformed and oversized bodies get clear answers', { timeout: 180_000 }, async (t) => {
     for (const c of bodies) {

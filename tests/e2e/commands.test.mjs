@@ -12,22 +12,32 @@ const titleOf = (app) => app.exec(() => document.title);
 
 async function waitForTitle(app, title) {
   let seen;
-  await waitFor(async () => (seen = await titleOf(app)) === title, { timeout: 20_000, what: `title "${title}"` })
-    .catch((e) => { e.message += ` (title is "${seen}")`; throw e; });
+  await waitFor(async () => (seen = await titleOf(app)) === title, { timeout: 20_000, what: `title "${title}"` }).catch(
+    (e) => {
+      e.message += ` (title is "${seen}")`;
+      throw e;
+    },
+  );
 }
 
 describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
   let app;
   let work;
 
-  before(async () => {
-    work = await readWorkDir();
-    app = await startOvelo({ args: ['a.pdf', 'notes.txt', 'b.PDF', 'a.pdf'], cwd: work.dir });
-  }, { timeout: 120_000 });
-  after(async () => {
-    await app?.quit();
-    await work?.remove();
-  }, { timeout: 60_000 });
+  before(
+    async () => {
+      work = await readWorkDir();
+      app = await startOvelo({ args: ['a.pdf', 'notes.txt', 'b.PDF', 'a.pdf'], cwd: work.dir });
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
   test('the page took the pending list and opened its last entry; then it is empty', { timeout: 120_000 }, async () => {
     // The page's own start-up is the first pending_files call: it opens the last entry, the
@@ -59,12 +69,14 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
   test('print_page resolves with null and has the page run its print function', { timeout: 120_000 }, async () => {
     const answer = await app.exec(async () => {
       window.printCalls = 0;
-      window.print = () => { window.printCalls += 1; };
+      window.print = () => {
+        window.printCalls += 1;
+      };
       return window.hostBridge.invoke('print_page', {});
     });
     assert.equal(answer, null);
     // The command does not wait for the print to run, so the call may land just after the answer.
-    await waitFor(() => app.exec(() => window.printCalls === 1), { timeout: 10_000, what: 'the page\'s print to run' });
+    await waitFor(() => app.exec(() => window.printCalls === 1), { timeout: 10_000, what: "the page's print to run" });
     assert.equal(await app.exec(() => window.printCalls), 1);
   });
 
@@ -103,7 +115,10 @@ describe('which command-line file the page opens', () => {
   for (const { args, title } of cases) {
     test(JSON.stringify(args), { timeout: 120_000 }, async (t) => {
       const work = await workDir({
-        'a.pdf': 'a.pdf', 'b.PDF': 'b.pdf', '-b.PDF': 'three.pdf', 'notes.txt': 'notes.txt',
+        'a.pdf': 'a.pdf',
+        'b.PDF': 'b.pdf',
+        '-b.PDF': 'three.pdf',
+        'notes.txt': 'notes.txt',
       });
       let app;
       t.after(async () => {

@@ -21,8 +21,12 @@ async function startDragSource(uris) {
   });
   let out = '';
   let err = '';
-  child.stdout.setEncoding('utf8').on('data', (d) => { out += d; });
-  child.stderr.setEncoding('utf8').on('data', (d) => { err += d; });
+  child.stdout.setEncoding('utf8').on('data', (d) => {
+    out += d;
+  });
+  child.stderr.setEncoding('utf8').on('data', (d) => {
+    err += d;
+  });
   const stop = () => {
     try {
       process.kill(-child.pid, 'SIGKILL');
@@ -31,10 +35,13 @@ async function startDragSource(uris) {
     }
   };
   try {
-    const id = await waitFor(() => {
-      if (child.exitCode !== null) throw new Error(`the drag source exited: ${err}`);
-      return /^ready (\d+)$/m.exec(out)?.[1];
-    }, { timeout: 15_000, what: 'the drag source window' });
+    const id = await waitFor(
+      () => {
+        if (child.exitCode !== null) throw new Error(`the drag source exited: ${err}`);
+        return /^ready (\d+)$/m.exec(out)?.[1];
+      },
+      { timeout: 15_000, what: 'the drag source window' },
+    );
     return { id, stop, ended: () => /^drag-end$/m.test(out) };
   } catch (e) {
     stop();
@@ -44,7 +51,13 @@ async function startDragSource(uris) {
 
 async function centreOf(windowId) {
   const text = await xdotool('getwindowgeometry', '--shell', windowId);
-  const g = Object.fromEntries(text.trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+  const g = Object.fromEntries(
+    text
+      .trim()
+      .split('\n')
+      .map((l) => l.split('='))
+      .map(([k, v]) => [k, Number(v)]),
+  );
   return { x: g.X + Math.round(g.WIDTH / 2), y: g.Y + Math.round(g.HEIGHT / 2) };
 }
 
@@ -55,8 +68,11 @@ async function drag(from, to, beforeRelease) {
   await xdotool('mousedown', '1');
   const steps = 20;
   for (let i = 1; i <= steps; i++) {
-    await xdotool('mousemove', Math.round(from.x + ((to.x - from.x) * i) / steps),
-      Math.round(from.y + ((to.y - from.y) * i) / steps));
+    await xdotool(
+      'mousemove',
+      Math.round(from.x + ((to.x - from.x) * i) / steps),
+      Math.round(from.y + ((to.y - from.y) * i) / steps),
+    );
     await sleep(40);
   }
   await beforeRelease();
@@ -85,8 +101,9 @@ describe('dropping files from another program', () => {
         source = await startDragSource(names.map((n) => pathToFileURL(join(work.dir, n)).href));
         const highlighted = () => app.exec(() => document.body.classList.contains('over'));
         // The page's own drag events still arrive: the drop zone lights up under the drag, and goes out.
-        await drag(await centreOf(source.id), await centreOf(await app.windowId()),
-          () => waitFor(highlighted, { what: 'the drop zone highlight under the drag' }));
+        await drag(await centreOf(source.id), await centreOf(await app.windowId()), () =>
+          waitFor(highlighted, { what: 'the drop zone highlight under the drag' }),
+        );
         await waitFor(source.ended, { what: 'the drag to end' });
         assert.equal(await highlighted(), false);
         if (opens) {
@@ -99,6 +116,7 @@ describe('dropping files from another program', () => {
           assert.equal(view.title, 'Ovelo');
           assert.equal(view.slots, 0);
         }
-      }));
+      }),
+    );
   }
 });

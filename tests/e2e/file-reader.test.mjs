@@ -7,14 +7,26 @@ import assert from 'node:assert/strict';
 import { truncate, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { install, startOvelo, webProcesses } from './harness.mjs';
-import { byteCases, bytesRead, errorCases, fileDigest, invoke, readDigest, readWorkDir, rejected } from './read-cases.mjs';
+import {
+  byteCases,
+  bytesRead,
+  errorCases,
+  fileDigest,
+  invoke,
+  readDigest,
+  readWorkDir,
+  rejected,
+} from './read-cases.mjs';
 
 const SIZE = 64 * 2 ** 20;
 
 // How many bytes the program and its web processes read while the page's read_pdf brought the file.
 async function whoRead(app, path) {
   const webs = await webProcesses(app.pid);
-  const count = async () => [await bytesRead(app.pid), (await Promise.all(webs.map(bytesRead))).reduce((a, b) => a + b, 0)];
+  const count = async () => [
+    await bytesRead(app.pid),
+    (await Promise.all(webs.map(bytesRead))).reduce((a, b) => a + b, 0),
+  ];
   const [program, web] = await count();
   const length = await app.exec(async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength, path);
   assert.equal(length, SIZE);
@@ -25,11 +37,12 @@ async function whoRead(app, path) {
 // The globals a page script sees: in the app page, in a frame of the same origin, and in the app page as a frame.
 function globalsSeen(app) {
   return app.exec(async () => {
-    const frame = (attributes) => new Promise((resolve) => {
-      const el = Object.assign(document.createElement('iframe'), attributes);
-      el.addEventListener('load', () => resolve(el), { once: true });
-      document.body.append(el);
-    });
+    const frame = (attributes) =>
+      new Promise((resolve) => {
+        const el = Object.assign(document.createElement('iframe'), attributes);
+        el.addEventListener('load', () => resolve(el), { once: true });
+        document.body.append(el);
+      });
     const names = (w) => Object.getOwnPropertyNames(w).sort();
     const srcdoc = await frame({ srcdoc: '<!doctype html><p>a frame' });
     const page = await frame({ src: 'index.html' });
@@ -44,24 +57,32 @@ describe('read_pdf with the extension and without it', () => {
   let work;
   const programs = {};
   const installs = [];
-  before(async () => {
-    work = await readWorkDir();
-    await writeFile(join(work.dir, 'big.pdf'), '');
-    await truncate(join(work.dir, 'big.pdf'), SIZE);
-    const withIt = await install({ extension: true });
-    const without = await install({ extension: false });
-    installs.push(withIt, without);
-    programs.built = await startOvelo({ cwd: work.dir });
-    programs.installed = await startOvelo({ cwd: work.dir, bin: withIt.bin });
-    programs.without = await startOvelo({ cwd: work.dir, bin: without.bin });
-  }, { timeout: 240_000 });
-  after(async () => {
-    for (const app of Object.values(programs)) await app.quit();
-    for (const i of installs) await i.remove();
-    await work?.remove();
-  }, { timeout: 60_000 });
+  before(
+    async () => {
+      work = await readWorkDir();
+      await writeFile(join(work.dir, 'big.pdf'), '');
+      await truncate(join(work.dir, 'big.pdf'), SIZE);
+      const withIt = await install({ extension: true });
+      const without = await install({ extension: false });
+      installs.push(withIt, without);
+      programs.built = await startOvelo({ cwd: work.dir });
+      programs.installed = await startOvelo({ cwd: work.dir, bin: withIt.bin });
+      programs.without = await startOvelo({ cwd: work.dir, bin: without.bin });
+    },
+    { timeout: 240_000 },
+  );
+  after(
+    async () => {
+      for (const app of Object.values(programs)) await app.quit();
+      for (const i of installs) await i.remove();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-  test('with the extension, the page\'s own process reads the file the program opened', { timeout: 120_000 },
+  test(
+    "with the extension, the page's own process reads the file the program opened",
+    { timeout: 120_000 },
     async (t) => {
       for (const name of ['built', 'installed']) {
         await t.test(name, async () => {
@@ -70,7 +91,8 @@ describe('read_pdf with the extension and without it', () => {
           assert.ok(read.web >= SIZE, `the web process read ${read.web} bytes`);
         });
       }
-    });
+    },
+  );
 
   test('without it, the program reads the file and the bridge posts the call', { timeout: 120_000 }, async () => {
     const read = await whoRead(programs.without, join(work.dir, 'big.pdf'));
@@ -94,8 +116,10 @@ describe('read_pdf with the extension and without it', () => {
   test('no page script and no frame sees anything of the extension', { timeout: 120_000 }, async () => {
     const withIt = await globalsSeen(programs.built);
     assert.deepEqual(withIt, await globalsSeen(programs.without));
-    assert.ok(withIt.page.includes('hostBridge') && !withIt.pageInFrame.includes('hostBridge'),
-      'the bridge is in the app page, not in its frames');
+    assert.ok(
+      withIt.page.includes('hostBridge') && !withIt.pageInFrame.includes('hostBridge'),
+      'the bridge is in the app page, not in its frames',
+    );
     // The page that took the reader still reads with it.
     assert.deepEqual(await readDigest(programs.built, { path: 'a.pdf' }), await fileDigest(join(work.dir, 'a.pdf')));
   });

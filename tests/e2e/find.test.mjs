@@ -9,96 +9,136 @@ import { waitForDrawn, waitForTitle, waitForView } from './viewer-helpers.mjs';
 // Screen points over characters a and b (both included) of the text item of page n that begins with
 // `start`: a quarter into a, three quarters into b. Without a window manager under Xvfb the window sits
 // at 0,0, so page coordinates are screen coordinates.
-const pointsOver = (app, n, start, a, b) => app.exec((i, s, x, y) => {
-    const span = [...document.querySelectorAll(`#pages > .page[data-n="${i}"] .tl > span`)]
-        .find((el) => el.textContent.startsWith(s));
-    const at = (c, f) => {
+const pointsOver = (app, n, start, a, b) =>
+  app.exec(
+    (i, s, x, y) => {
+      const span = [...document.querySelectorAll(`#pages > .page[data-n="${i}"] .tl > span`)].find((el) =>
+        el.textContent.startsWith(s),
+      );
+      const at = (c, f) => {
         const range = document.createRange();
         range.setStart(span.firstChild, c);
         range.setEnd(span.firstChild, c + 1);
         const r = range.getBoundingClientRect();
         return [Math.round(r.left + f * r.width), Math.round(r.top + r.height / 2)];
-    };
-    return [at(x, 0.25), at(y, 0.75)];
-}, n, start, a, b);
+      };
+      return [at(x, 0.25), at(y, 0.75)];
+    },
+    n,
+    start,
+    a,
+    b,
+  );
 
-const findState = (app) => app.exec(() => {
+const findState = (app) =>
+  app.exec(() => {
     const bar = document.getElementById('findbar');
     const mark = document.querySelector('.hit.cur');
     const view = document.getElementById('main').getBoundingClientRect();
     const r = mark && mark.getBoundingClientRect();
     return {
-        shown: !!bar && !bar.classList.contains('hide'),
-        focused: document.activeElement.id || document.activeElement.tagName,
-        query: document.getElementById('findq')?.value,
-        count: bar ? document.getElementById('findn').textContent : null,
-        marks: document.querySelectorAll('.hit').length,
-        current: mark && [mark.textContent, Number(mark.closest('.page').dataset.n), r.top >= view.top && r.bottom <= view.bottom],
-        pg: document.getElementById('pg').value,
+      shown: !!bar && !bar.classList.contains('hide'),
+      focused: document.activeElement.id || document.activeElement.tagName,
+      query: document.getElementById('findq')?.value,
+      count: bar ? document.getElementById('findn').textContent : null,
+      marks: document.querySelectorAll('.hit').length,
+      current: mark && [
+        mark.textContent,
+        Number(mark.closest('.page').dataset.n),
+        r.top >= view.top && r.bottom <= view.bottom,
+      ],
+      pg: document.getElementById('pg').value,
     };
-});
+  });
 
 describe('reading the text of sample.pdf', () => {
-    let app;
-    let work;
-    let win;
-    before(async () => {
-        work = await workDir({ 'sample.pdf': 'sample.pdf' });
-        app = await startOvelo({ args: ['sample.pdf'], cwd: work.dir });
-        await waitForTitle(app, 'sample.pdf · Ovelo');
-        await waitForDrawn(app, 1);
-        await waitFor(() => app.exec(() => document.querySelector('#pages > .page[data-n="1"] .tl > .tl-end')),
-            { what: 'the text layer of page 1' });
-        win = await app.windowId();
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-    }, { timeout: 60_000 });
+  let app;
+  let work;
+  let win;
+  before(
+    async () => {
+      work = await workDir({ 'sample.pdf': 'sample.pdf' });
+      app = await startOvelo({ args: ['sample.pdf'], cwd: work.dir });
+      await waitForTitle(app, 'sample.pdf · Ovelo');
+      await waitForDrawn(app, 1);
+      await waitFor(() => app.exec(() => document.querySelector('#pages > .page[data-n="1"] .tl > .tl-end')), {
+        what: 'the text layer of page 1',
+      });
+      win = await app.windowId();
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-    test('the pointer selects a phrase on page 1 and Ctrl+C copies it as plain text', { timeout: 60_000 }, () =>
-        screenOnFailure('find-select', async () => {
-            // "This short document lets you try the viewer: ..."
-            const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
-            await xdotool('mousemove', ...from);
-            await xdotool('mousedown', 1);
-            for (let k = 1; k <= 8; k++) {
-                await xdotool('mousemove', Math.round(from[0] + (to[0] - from[0]) * k / 8), to[1]);
-            }
-            await xdotool('mouseup', 1);
-            assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
-            await app.exec(() => window.addEventListener('copy', (e) => {
-                window.e2eCopied = [[...e.clipboardData.types], e.clipboardData.getData('text/plain')];
-            }, { once: true }));
-            await pressKeys(win, 'ctrl+c');
-            const copied = await waitFor(() => app.exec(() => window.e2eCopied), { what: 'the copy' });
-            assert.deepEqual(copied, [['text/plain'], 'This short document']);
-        }));
+  test('the pointer selects a phrase on page 1 and Ctrl+C copies it as plain text', { timeout: 60_000 }, () =>
+    screenOnFailure('find-select', async () => {
+      // "This short document lets you try the viewer: ..."
+      const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
+      await xdotool('mousemove', ...from);
+      await xdotool('mousedown', 1);
+      for (let k = 1; k <= 8; k++) {
+        await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * k) / 8), to[1]);
+      }
+      await xdotool('mouseup', 1);
+      assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
+      await app.exec(() =>
+        window.addEventListener(
+          'copy',
+          (e) => {
+            window.e2eCopied = [[...e.clipboardData.types], e.clipboardData.getData('text/plain')];
+          },
+          { once: true },
+        ),
+      );
+      await pressKeys(win, 'ctrl+c');
+      const copied = await waitFor(() => app.exec(() => window.e2eCopied), { what: 'the copy' });
+      assert.deepEqual(copied, [['text/plain'], 'This short document']);
+    }),
+  );
 
-    test('Ctrl+F finds a word first on page 3: the page field follows; Enter steps; Escape closes and clears', { timeout: 60_000 }, () =>
-        screenOnFailure('find-word', async () => {
-            await pressKeys(win, 'ctrl+f');
-            await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
-            await typeText(win, 'quartz');
-            // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
-            // matches, so the search of the whole word is the one waited for.
-            let s = await waitFor(async () => {
-                const now = await findState(app);
-                return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
-            }, { what: 'the first of 17 matches' });
-            assert.deepEqual(s.current, ['quartz', 3, true]);
-            await waitForView(app, (v) => v.pg, '3');
-            await pressKeys(win, 'Return');
-            s = await waitFor(async () => {
-                const now = await findState(app);
-                return now.count === '2 of 17' ? now : null;
-            }, { what: 'the second match' });
-            assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
-            await pressKeys(win, 'Escape');
-            s = await waitFor(async () => {
-                const now = await findState(app);
-                return now.shown ? null : now;
-            }, { what: 'the bar to close' });
-            assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
-        }));
+  test(
+    'Ctrl+F finds a word first on page 3: the page field follows; Enter steps; Escape closes and clears',
+    { timeout: 60_000 },
+    () =>
+      screenOnFailure('find-word', async () => {
+        await pressKeys(win, 'ctrl+f');
+        await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
+        await typeText(win, 'quartz');
+        // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
+        // matches, so the search of the whole word is the one waited for.
+        let s = await waitFor(
+          async () => {
+            const now = await findState(app);
+            return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
+          },
+          { what: 'the first of 17 matches' },
+        );
+        assert.deepEqual(s.current, ['quartz', 3, true]);
+        await waitForView(app, (v) => v.pg, '3');
+        await pressKeys(win, 'Return');
+        s = await waitFor(
+          async () => {
+            const now = await findState(app);
+            return now.count === '2 of 17' ? now : null;
+          },
+          { what: 'the second match' },
+        );
+        assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
+        await pressKeys(win, 'Escape');
+        s = await waitFor(
+          async () => {
+            const now = await findState(app);
+            return now.shown ? null : now;
+          },
+          { what: 'the bar to close' },
+        );
+        assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
+      }),
+  );
 });

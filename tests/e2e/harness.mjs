@@ -67,12 +67,18 @@ async function startSessionBus(userEnv) {
   let text = '';
   bus.stdout.setEncoding('utf8');
   const address = await Promise.race([
-    new Promise((res) => bus.stdout.on('data', (d) => {
-      text += d;
-      if (text.includes('\n')) res(text.split('\n')[0].trim());
-    })),
-    gone.then(() => { throw new Error('dbus-daemon --session did not start'); }),
-    sleep(10_000).then(() => { throw new Error('dbus-daemon --session printed no address'); }),
+    new Promise((res) =>
+      bus.stdout.on('data', (d) => {
+        text += d;
+        if (text.includes('\n')) res(text.split('\n')[0].trim());
+      }),
+    ),
+    gone.then(() => {
+      throw new Error('dbus-daemon --session did not start');
+    }),
+    sleep(10_000).then(() => {
+      throw new Error('dbus-daemon --session printed no address');
+    }),
   ]).catch((e) => {
     killGroup(bus);
     throw e;
@@ -171,7 +177,8 @@ export const fixturesDir = join(repoRoot, 'tests', 'fixtures', 'out');
 let fixturesMade;
 export function ensureFixtures() {
   return (fixturesMade ??= access(join(fixturesDir, 'a.pdf')).catch(() =>
-    run(process.execPath, [join(repoRoot, 'tests', 'fixtures', 'make.js'), fixturesDir], { timeout: 60_000 })));
+    run(process.execPath, [join(repoRoot, 'tests', 'fixtures', 'make.js'), fixturesDir], { timeout: 60_000 }),
+  ));
 }
 
 // A temporary folder holding copies of fixtures: files maps the name in the folder to the fixture's name.
@@ -264,10 +271,13 @@ async function startDriver({ cwd, env }) {
     };
     const base = `http://127.0.0.1:${port}`;
     try {
-      await waitFor(async () => {
-        if (proc.exitCode !== null || proc.signalCode !== null) throw new Error('WebKitWebDriver exited');
-        return (await request(base, 'GET', '/status', undefined, 1000)).ready;
-      }, { timeout: DRIVER_READY_MS, what: 'WebKitWebDriver to listen' });
+      await waitFor(
+        async () => {
+          if (proc.exitCode !== null || proc.signalCode !== null) throw new Error('WebKitWebDriver exited');
+          return (await request(base, 'GET', '/status', undefined, 1000)).ready;
+        },
+        { timeout: DRIVER_READY_MS, what: 'WebKitWebDriver to listen' },
+      );
       return { base, proc, logs, stop };
     } catch (e) {
       await stop();
@@ -280,8 +290,7 @@ async function startDriver({ cwd, env }) {
 }
 
 // Default readiness: the program's own page has finished loading.
-const pageIsReady = () =>
-  document.readyState === 'complete' && location.href.startsWith('ovelo://localhost/');
+const pageIsReady = () => document.readyState === 'complete' && location.href.startsWith('ovelo://localhost/');
 
 /**
  * Starts the real program under WebKitWebDriver.
@@ -290,7 +299,12 @@ const pageIsReady = () =>
  * program WebKitWebDriver starts (the binary under test unless a test wraps it).
  */
 export async function startOvelo({
-  args = [], env = {}, cwd, ready = pageIsReady, readyTimeout = PAGE_READY_MS, bin = oveloBin,
+  args = [],
+  env = {},
+  cwd,
+  ready = pageIsReady,
+  readyTimeout = PAGE_READY_MS,
+  bin = oveloBin,
 } = {}) {
   const user = await makeUserDirs();
   const childEnv = { ...process.env, ...user.env, ...env };
@@ -493,14 +507,23 @@ export async function searchWindows({ name, pid } = {}) {
 // that is slow to be activated holds the window back for as long as the bus lets it start (25 s).
 const WINDOW_MS = 30_000;
 export async function findWindow({ name = '^Ovelo', pid, timeout = WINDOW_MS } = {}) {
-  return waitFor(async () => {
-    const found = await searchWindows({ name, pid });
-    // The newest window that still exists: one may vanish between the search and its use.
-    for (const id of found.reverse()) {
-      if (await windowName(id).then(() => true, () => false)) return id;
-    }
-    return null;
-  }, { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` });
+  return waitFor(
+    async () => {
+      const found = await searchWindows({ name, pid });
+      // The newest window that still exists: one may vanish between the search and its use.
+      for (const id of found.reverse()) {
+        if (
+          await windowName(id).then(
+            () => true,
+            () => false,
+          )
+        )
+          return id;
+      }
+      return null;
+    },
+    { timeout, interval: 100, what: `a window named ${name}${pid ? ` of pid ${pid}` : ''}` },
+  );
 }
 
 export async function windowName(id) {
@@ -533,7 +556,9 @@ export async function screenshotScreen(path) {
 
 // The colour [r, g, b] of one pixel of the X screen.
 export async function screenPixel(x, y) {
-  const out = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], { timeout: 20_000 });
+  const out = await run('import', ['-window', 'root', '-crop', `1x1+${x}+${y}`, '-depth', '8', 'txt:-'], {
+    timeout: 20_000,
+  });
   const m = out.match(/\((\d+),(\d+),(\d+)/);
   if (!m) throw new Error(`no pixel colour in: ${out}`);
   return m.slice(1, 4).map(Number);
@@ -559,13 +584,23 @@ export async function screenOnFailure(label, fn) {
 
 // Waits for a visible window of pid that is not among `known` (for example a dialog it opens).
 export function newWindow(pid, known, { timeout = 15_000 } = {}) {
-  return waitFor(async () => {
-    for (const id of await searchWindows({ pid })) {
-      // A window that vanished between the search and here (a popup) does not count.
-      if (!known.includes(id) && (await windowName(id).then(() => true, () => false))) return id;
-    }
-    return null;
-  }, { timeout, interval: 100, what: `a new window of pid ${pid}` });
+  return waitFor(
+    async () => {
+      for (const id of await searchWindows({ pid })) {
+        // A window that vanished between the search and here (a popup) does not count.
+        if (
+          !known.includes(id) &&
+          (await windowName(id).then(
+            () => true,
+            () => false,
+          ))
+        )
+          return id;
+      }
+      return null;
+    },
+    { timeout, interval: 100, what: `a new window of pid ${pid}` },
+  );
 }
 
 // The windows of pid once the set has stopped changing for a few polls: typing into a GTK file
@@ -573,13 +608,16 @@ export function newWindow(pid, known, { timeout = 15_000 } = {}) {
 export async function settledWindows(pid, { polls = 3, interval = 150, timeout = 10_000 } = {}) {
   let last = '';
   let same = 0;
-  return waitFor(async () => {
-    const ids = await searchWindows({ pid });
-    const key = ids.join(',');
-    same = key === last ? same + 1 : 0;
-    last = key;
-    return same >= polls ? ids : null;
-  }, { timeout, interval, what: `the windows of pid ${pid} to settle` });
+  return waitFor(
+    async () => {
+      const ids = await searchWindows({ pid });
+      const key = ids.join(',');
+      same = key === last ? same + 1 : 0;
+      last = key;
+      return same >= polls ? ids : null;
+    },
+    { timeout, interval, what: `the windows of pid ${pid} to settle` },
+  );
 }
 
 // A FIFO has a reader once the host is blocked opening it; until then a non-blocking writer is refused.

@@ -24,7 +24,10 @@ test('a WebDriver session runs script in the page of the started program', { tim
   assert.equal(await app.exec(() => location.href), 'ovelo://localhost/index.html');
   assert.equal(await app.exec((a, b) => a * b, 6, 7), 42);
   assert.equal(await app.execAsync(() => new Promise((r) => setTimeout(() => r('later'), 10))), 'later');
-  await assert.rejects(app.exec(() => Promise.reject('a text')), (e) => e.pageError === 'a text');
+  await assert.rejects(
+    app.exec(() => Promise.reject('a text')),
+    (e) => e.pageError === 'a text',
+  );
 
   assert.ok(app.pid, 'the program started by the driver is known');
   assert.equal(await readlink(`/proc/${app.pid}/cwd`), app.home, 'the program runs in its own folder');
@@ -39,8 +42,14 @@ test('the program started directly opens its window and is stopped by kill()', {
   assert.equal(await windowName(win), 'Ovelo');
   // The helpers its session bus started share the start's home, not the user's: here the launcher of the
   // accessibility bus, which WebKit asks for before the window is shown.
-  const names = await Promise.all((await processesOfHome(app.home)).map((pid) =>
-    readFile(`/proc/${pid}/comm`, 'utf8').then((n) => n.trim(), () => '')));
+  const names = await Promise.all(
+    (await processesOfHome(app.home)).map((pid) =>
+      readFile(`/proc/${pid}/comm`, 'utf8').then(
+        (n) => n.trim(),
+        () => '',
+      ),
+    ),
+  );
   assert.ok(names.includes('ovelo') && names.includes('at-spi-bus-laun'), `processes of the home: ${names}`);
   await app.kill();
   assert.notEqual(app.child.signalCode ?? app.child.exitCode, null, 'the process has ended');

@@ -9,8 +9,17 @@ import { execFileSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
-  closeWindow, fixturesDir, install, openFifoWriter, run, runOvelo, screenOnFailure, startOvelo,
-  waitFor, webProcesses, workDir,
+  closeWindow,
+  fixturesDir,
+  install,
+  openFifoWriter,
+  run,
+  runOvelo,
+  screenOnFailure,
+  startOvelo,
+  waitFor,
+  webProcesses,
+  workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
 import { viewState, waitForDrawn, waitForView } from './viewer-helpers.mjs';
@@ -49,20 +58,25 @@ const zeros = (name, size) => async (dir) => {
   await truncate(join(dir, name), size);
   return name;
 };
-const fixture = (name, as = name) => async (dir) => {
-  await copyFile(join(fixturesDir, name), join(dir, as));
-  return as;
-};
+const fixture =
+  (name, as = name) =>
+  async (dir) => {
+    await copyFile(join(fixturesDir, name), join(dir, as));
+    return as;
+  };
 
 // Waits until a process of the program under test has `path` among its arguments, then runs act().
 // The program reads its files only once its page has started, well after its own start.
 async function onceStartedWith(path, act, { timeout = 30_000 } = {}) {
   // pgrep lists every command line in one quick pass, where reading /proc from here can take seconds on a
   // busy machine: long enough for the program to read the file first.
-  await waitFor(async () => {
-    const lines = await run('pgrep', ['-a', '.'], { timeout: 5_000 }).catch(() => '');
-    return lines.split('\n').some((line) => !line.startsWith(`${process.pid} `) && line.endsWith(` ${path}`));
-  }, { timeout, interval: 5, what: `the program to start with ${path}` });
+  await waitFor(
+    async () => {
+      const lines = await run('pgrep', ['-a', '.'], { timeout: 5_000 }).catch(() => '');
+      return lines.split('\n').some((line) => !line.startsWith(`${process.pid} `) && line.endsWith(` ${path}`));
+    },
+    { timeout, interval: 5, what: `the program to start with ${path}` },
+  );
   await act();
 }
 
@@ -71,14 +85,22 @@ async function onceStartedWith(path, act, { timeout = 30_000 } = {}) {
 const cases = [
   { name: 'an empty file', make: put('empty.pdf', ''), err: MSG_OPEN },
   { name: 'truncated inside the header', make: put('cut-16.pdf', twelve.subarray(0, 16)), err: MSG_OPEN },
-  { name: 'truncated halfway, pages missing', make: put('cut-half.pdf', twelve.subarray(0, twelve.length >> 1)), err: MSG_OPEN },
+  {
+    name: 'truncated halfway, pages missing',
+    make: put('cut-half.pdf', twelve.subarray(0, twelve.length >> 1)),
+    err: MSG_OPEN,
+  },
   {
     name: 'truncated inside the cross-reference table',
     make: put('cut-xref.pdf', twelve.subarray(0, xrefAt + 200)),
     err: MSG_OPEN,
   },
   // Without its table and trailer nothing names the catalog; without startxref the table is still found.
-  { name: 'truncated right before the cross-reference table', make: put('cut-before-xref.pdf', twelve.subarray(0, xrefAt)), err: MSG_OPEN },
+  {
+    name: 'truncated right before the cross-reference table',
+    make: put('cut-before-xref.pdf', twelve.subarray(0, xrefAt)),
+    err: MSG_OPEN,
+  },
   {
     name: 'truncated right before startxref (repaired)',
     make: put('cut-startxref.pdf', twelve.subarray(0, twelveText.lastIndexOf('startxref'))),
@@ -87,14 +109,23 @@ const cases = [
   { name: '64 KB of random bytes named .pdf', make: put('random.pdf', noise(65536, 7)), err: MSG_OPEN },
   {
     name: 'every cross-reference offset wrong (repaired)',
-    make: put('xref-shifted.pdf', latin1(twelveText.replace(/^(\d{10}) 00000 n $/gm,
-      (_, o) => `${String(Number(o) + 37).padStart(10, '0')} 00000 n `))),
+    make: put(
+      'xref-shifted.pdf',
+      latin1(
+        twelveText.replace(/^(\d{10}) 00000 n $/gm, (_, o) => `${String(Number(o) + 37).padStart(10, '0')} 00000 n `),
+      ),
+    ),
     view: { fname: 'xref-shifted.pdf', slots: 12 },
   },
   {
     name: 'a cross-reference table of garbage (repaired)',
-    make: put('xref-garbage.pdf', latin1(`${twelveText.slice(0, xrefAt)}xref\nnot a table at all\ntrailer\n<< /Size ${objectCount + 1} /Root 1 0 R >>\n` +
-      `startxref\n${xrefAt}\n%%EOF\n`)),
+    make: put(
+      'xref-garbage.pdf',
+      latin1(
+        `${twelveText.slice(0, xrefAt)}xref\nnot a table at all\ntrailer\n<< /Size ${objectCount + 1} /Root 1 0 R >>\n` +
+          `startxref\n${xrefAt}\n%%EOF\n`,
+      ),
+    ),
     view: { fname: 'xref-garbage.pdf', slots: 12 },
   },
   {
@@ -103,10 +134,18 @@ const cases = [
     view: { fname: 'startxref-far.pdf', slots: 12 },
   },
   { name: 'encrypted with a user password', make: fixture('locked.pdf'), err: MSG_LOCKED },
-  { name: 'encrypted with an owner password only', make: fixture('owner-only.pdf'), view: { fname: 'owner-only.pdf', slots: 3 } },
+  {
+    name: 'encrypted with an owner password only',
+    make: fixture('owner-only.pdf'),
+    view: { fname: 'owner-only.pdf', slots: 3 },
+  },
   { name: 'a document without pages', make: fixture('empty.pdf', 'no-pages.pdf'), err: MSG_OPEN },
   // Fit scale with the cap: min((width - 24) / 3, 900 / 3) = 300; for 14400 wide the floor of 0.1 holds.
-  { name: 'a page of 3 x 3', make: put('tiny.pdf', numberedDoc([[3, 3]])), view: { fname: 'tiny.pdf', slots: 1, slotWidths: [900] } },
+  {
+    name: 'a page of 3 x 3',
+    make: put('tiny.pdf', numberedDoc([[3, 3]])),
+    view: { fname: 'tiny.pdf', slots: 1, slotWidths: [900] },
+  },
   {
     name: 'a page of 14400 x 14400',
     make: put('huge.pdf', numberedDoc([[14400, 14400]])),
@@ -147,7 +186,11 @@ const cases = [
     },
     view: { fname: 'Ünïcødé – 文書 "x".pdf', slots: 3 },
   },
-  { name: 'a file name with a newline', make: fixture('three.pdf', 'two\nlines.pdf'), view: { fname: 'two\nlines.pdf', slots: 3 } },
+  {
+    name: 'a file name with a newline',
+    make: fixture('three.pdf', 'two\nlines.pdf'),
+    view: { fname: 'two\nlines.pdf', slots: 3 },
+  },
   {
     name: 'a symbolic link to a PDF whose own name is not .pdf',
     make: async (dir) => {
@@ -203,8 +246,10 @@ const cases = [
       try {
         const view = await viewState(app);
         assert.deepEqual([view.err, view.slots, view.dropShown], ['', 0, true]);
-        const size = await app.exec(async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength,
-          join(dir, 'a.pdf'));
+        const size = await app.exec(
+          async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength,
+          join(dir, 'a.pdf'),
+        );
         assert.equal(size, (await readFile(join(dir, 'a.pdf'))).length);
         writeSync(fd, await readFile(join(fixturesDir, 'three.pdf')));
       } finally {
@@ -284,7 +329,8 @@ test('hostile and odd files named on the command line', { timeout: 900_000 }, as
           await app?.quit();
           await work.remove();
         }
-      }));
+      }),
+    );
   }
 });
 
@@ -301,19 +347,31 @@ test('a window busy opening a 2 GB file still closes, and the program ends', { t
   };
   const moments = [
     ['while the host holds the file', { extension: false }, async (pid) => (await residentBytes(pid)) > GB],
-    ['while the page\'s process reads the file', { extension: true }, async (pid) => {
-      const web = await webBytes(pid);
-      return (await residentBytes(pid)) < GB && web > GB && web < 2.5 * GB;
-    }],
-    ['while the page works on it', null, async (pid) => (await residentBytes(pid)) < GB && (await webBytes(pid)) > 3 * GB],
+    [
+      "while the page's process reads the file",
+      { extension: true },
+      async (pid) => {
+        const web = await webBytes(pid);
+        return (await residentBytes(pid)) < GB && web > GB && web < 2.5 * GB;
+      },
+    ],
+    [
+      'while the page works on it',
+      null,
+      async (pid) => (await residentBytes(pid)) < GB && (await webBytes(pid)) > 3 * GB,
+    ],
   ];
   for (const [name, installed, reached] of moments) {
     await t.test(name, { timeout: 280_000 }, async () => {
       const work = await workDir();
-      const program = installed && await install(installed);
+      const program = installed && (await install(installed));
       let r;
       try {
-        r = await runOvelo({ args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)], cwd: work.dir, bin: program?.bin });
+        r = await runOvelo({
+          args: [await zeros('zeros-2g.pdf', 2 ** 31)(work.dir)],
+          cwd: work.dir,
+          bin: program?.bin,
+        });
         const id = await r.windowId();
         await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
         await closeWindow(id);

@@ -11,11 +11,16 @@ export async function sparseDocument(path, size) {
   const doc = numberedDoc([[612, 792]]).toString('latin1');
   const xref = doc.lastIndexOf('\nxref\n') + 1;
   const count = Number(doc.match(/\/Size (\d+)/)[1]);
-  const entries = doc.slice(xref).split('\n').slice(3, 2 + count); // objects 1 .. count - 1
+  const entries = doc
+    .slice(xref)
+    .split('\n')
+    .slice(3, 2 + count); // objects 1 .. count - 1
   entries.push(`${String(xref).padStart(10, '0')} 00000 n `); // the new object, where the table stood
-  const end = (at) => `\nendstream\nendobj\nxref\n0 ${count + 1}\n0000000000 65535 f \n${entries.join('\n')}\n` +
+  const end = (at) =>
+    `\nendstream\nendobj\nxref\n0 ${count + 1}\n0000000000 65535 f \n${entries.join('\n')}\n` +
     `trailer\n<< /Size ${count + 1} /Root 1 0 R >>\nstartxref\n${at}\n%%EOF\n`;
-  const open = (length) => `${doc.slice(0, xref)}${count} 0 obj\n<< /Length ${String(length).padStart(10, '0')} >>\nstream\n`;
+  const open = (length) =>
+    `${doc.slice(0, xref)}${count} 0 obj\n<< /Length ${String(length).padStart(10, '0')} >>\nstream\n`;
   const hole = size - open(0).length - end(size).length;
   const tail = end(open(0).length + hole + '\nendstream\nendobj\n'.length);
   assert.equal(open(0).length + hole + tail.length, size, 'the table address has as many digits as the size');
@@ -23,4 +28,3 @@ export async function sparseDocument(path, size) {
   await truncate(path, size - tail.length);
   await writeFile(path, tail, { encoding: 'latin1', flag: 'a' });
 }
-

@@ -8,7 +8,12 @@ import { workDir } from './harness.mjs';
 // A work folder holding the files the cases read.
 export async function readWorkDir(extra = {}) {
   const work = await workDir({
-    'a.pdf': 'a.pdf', 'b.PDF': 'b.pdf', 'notes.txt': 'notes.txt', 'SCAN.PDF': 'three.pdf', 'fake.pdf': 'fake.pdf', ...extra,
+    'a.pdf': 'a.pdf',
+    'b.PDF': 'b.pdf',
+    'notes.txt': 'notes.txt',
+    'SCAN.PDF': 'three.pdf',
+    'fake.pdf': 'fake.pdf',
+    ...extra,
   });
   await writeFile(join(work.dir, 'empty.pdf'), '');
   await mkdir(join(work.dir, 'folder.pdf'));
@@ -26,7 +31,8 @@ export const byteCases = (dir) => [
   { args: { path: 'a.pdf', name: 'x', data: 5 }, file: 'a.pdf' },
 ];
 
-const typeError = (reason) => `invalid args \`path\` for command \`read_pdf\`: invalid type: ${reason}, expected a string`;
+const typeError = (reason) =>
+  `invalid args \`path\` for command \`read_pdf\`: invalid type: ${reason}, expected a string`;
 const missingPath = 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path';
 
 // Arguments and the exact text the call is rejected with.
@@ -50,14 +56,18 @@ export const errorCases = [
 
 // Runs hostBridge.invoke in the page; a rejection comes back as data, with the type it had in the page.
 export function invoke(app, cmd, args = {}) {
-  return app.exec(async (cmd, args) => {
-    try {
-      const value = await window.hostBridge.invoke(cmd, args);
-      return { ok: true, value };
-    } catch (e) {
-      return { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
-    }
-  }, cmd, args);
+  return app.exec(
+    async (cmd, args) => {
+      try {
+        const value = await window.hostBridge.invoke(cmd, args);
+        return { ok: true, value };
+      } catch (e) {
+        return { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
+      }
+    },
+    cmd,
+    args,
+  );
 }
 
 export const rejected = (error) => ({ ok: false, type: 'string', error });

@@ -8,7 +8,17 @@ import { readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import {
-  closeWindow, findWindow, install, newWindow, openFifoWriter, oveloBin, run, runOvelo, sleep, startOvelo, waitFor,
+  closeWindow,
+  findWindow,
+  install,
+  newWindow,
+  openFifoWriter,
+  oveloBin,
+  run,
+  runOvelo,
+  sleep,
+  startOvelo,
+  waitFor,
   workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
@@ -29,14 +39,23 @@ async function closeDuringSave(act) {
     await sparseDocument(join(work.dir, 'big.pdf'), BIG);
     await writeFile(wrapper, `#!/bin/sh\n"${oveloBin}" "$@"\necho $? > "${status}"\n`, { mode: 0o755 });
     app = await startOvelo({
-      args: ['big.pdf'], cwd: work.dir, bin: wrapper, readyTimeout: 120_000,
+      args: ['big.pdf'],
+      cwd: work.dir,
+      bin: wrapper,
+      readyTimeout: 120_000,
       ready: () => document.title === 'big.pdf · Ovelo' && !document.getElementById('save').disabled,
     });
     const program = Number((await run('pgrep', ['-P', String(app.pid)])).trim().split('\n')[0]);
     const id = await findWindow({ pid: program });
     const expected = await act(id, app, program, work.dir);
-    const code = await waitFor(() => readFile(status, 'utf8').then((t) => t.trim(), () => null),
-      { timeout: 60_000, interval: 100, what: 'the program to end' });
+    const code = await waitFor(
+      () =>
+        readFile(status, 'utf8').then(
+          (t) => t.trim(),
+          () => null,
+        ),
+      { timeout: 60_000, interval: 100, what: 'the program to end' },
+    );
     assert.equal(code, '0', 'exit status');
     const names = (await readdir(work.dir)).sort();
     assert.deepEqual(names, expected, 'only whole files, no temporary one');
@@ -57,7 +76,8 @@ describe('a window closed during a save', () => {
       await pressSave(app);
       await closeWindow(id);
       return ['big.pdf'];
-    }));
+    }),
+  );
 
   test('while the dialog is open: it is cancelled', { timeout: 300_000 }, () =>
     closeDuringSave(async (id, app, program) => {
@@ -65,7 +85,8 @@ describe('a window closed during a save', () => {
       await newWindow(program, [id], { timeout: 120_000 });
       await closeWindow(id);
       return ['big.pdf'];
-    }));
+    }),
+  );
 
   test('while the copy is written: it is finished first', { timeout: 300_000 }, () =>
     closeDuringSave(async (id, app, program, dir) => {
@@ -73,23 +94,31 @@ describe('a window closed during a save', () => {
       const dialog = await newWindow(program, [id], { timeout: 120_000 });
       await chooseInSaveDialog({ pid: program }, dialog, join(dir, 'copy.pdf'));
       // Closed once the write has begun (its temporary file is there), or, on a fast disk, has ended.
-      await waitFor(async () => (await readdir(dir)).some((n) => n.startsWith('.ovelo-save-') || n === 'copy.pdf'),
-        { timeout: 30_000, interval: 5, what: 'the copy to be written' });
+      await waitFor(async () => (await readdir(dir)).some((n) => n.startsWith('.ovelo-save-') || n === 'copy.pdf'), {
+        timeout: 30_000,
+        interval: 5,
+        what: 'the copy to be written',
+      });
       await closeWindow(id);
       return ['big.pdf', 'copy.pdf'];
-    }));
+    }),
+  );
 });
 
 // A raw request to the command address, answered as status, content type and body text.
 function fetchRaw(app, address, init) {
-  return app.exec(async (address, init) => {
-    try {
-      const response = await fetch(address, init);
-      return { status: response.status, type: response.headers.get('content-type'), body: await response.text() };
-    } catch (e) {
-      return { failed: String(e) };
-    }
-  }, address, init);
+  return app.exec(
+    async (address, init) => {
+      try {
+        const response = await fetch(address, init);
+        return { status: response.status, type: response.headers.get('content-type'), body: await response.text() };
+      } catch (e) {
+        return { failed: String(e) };
+      }
+    },
+    address,
+    init,
+  );
 }
 
 describe('the bridge of the real program at its edges', () => {
@@ -138,19 +167,27 @@ describe('the bridge of the real program at its edges', () => {
       window.slowReads = paths.map((path) => window.hostBridge.invoke('read_pdf', { path }));
     }, fifos);
     // A FIFO takes a writer only once a read has opened it; an open writer keeps that read waiting.
-    const allWaiting = await waitFor(() => {
-      for (const path of fifos) {
-        if (!writers.has(path)) {
-          const fd = openFifoWriter(path);
-          if (fd !== null) writers.set(path, fd);
+    const allWaiting = await waitFor(
+      () => {
+        for (const path of fifos) {
+          if (!writers.has(path)) {
+            const fd = openFifoWriter(path);
+            if (fd !== null) writers.set(path, fd);
+          }
         }
-      }
-      return writers.size === fifos.length;
-    }, { timeout: 15_000, interval: 100, what: 'every read to wait on its FIFO' }).then(() => true, () => false);
-    const answered = await app.exec(() => Promise.race([
-      window.hostBridge.invoke('pending_files', {}).then((v) => JSON.stringify(v)),
-      new Promise((r) => setTimeout(() => r('no answer within 10 s'), 10_000)),
-    ]));
+        return writers.size === fifos.length;
+      },
+      { timeout: 15_000, interval: 100, what: 'every read to wait on its FIFO' },
+    ).then(
+      () => true,
+      () => false,
+    );
+    const answered = await app.exec(() =>
+      Promise.race([
+        window.hostBridge.invoke('pending_files', {}).then((v) => JSON.stringify(v)),
+        new Promise((r) => setTimeout(() => r('no answer within 10 s'), 10_000)),
+      ]),
+    );
     assert.deepEqual({ allWaiting, answered }, { allWaiting: true, answered: '[]' });
   });
 });
@@ -159,7 +196,12 @@ describe('the bridge of the real program at its edges', () => {
 describe('bytes kept for slices belong to the page that asked', () => {
   const MB20 = 20 * 2 ** 20;
   let program;
-  before(async () => { program = await install({ extension: false }); }, { timeout: 180_000 });
+  before(
+    async () => {
+      program = await install({ extension: false });
+    },
+    { timeout: 180_000 },
+  );
   after(() => program?.remove());
   // The first large answer of a program is kept as slice buffer 1.
   const firstSlice = (app) => fetchRaw(app, 'ipc://localhost/slice/1/0');
@@ -173,26 +215,31 @@ describe('bytes kept for slices belong to the page that asked', () => {
       await app.quit();
       await work.remove();
     });
-    const rejected = await app.exec(async (limit) => {
-      const Real = Uint8Array;
-      window.Uint8Array = class extends Real {
-        constructor(...args) {
-          if (typeof args[0] === 'number' && args[0] > limit) throw new RangeError('Array buffer allocation failed');
-          super(...args);
+    const rejected = await app.exec(
+      async (limit) => {
+        const Real = Uint8Array;
+        window.Uint8Array = class extends Real {
+          constructor(...args) {
+            if (typeof args[0] === 'number' && args[0] > limit) throw new RangeError('Array buffer allocation failed');
+            super(...args);
+          }
+        };
+        try {
+          await window.hostBridge.invoke('read_pdf', { path: 'big.pdf' });
+          return 'resolved';
+        } catch (e) {
+          return e;
+        } finally {
+          window.Uint8Array = Real;
         }
-      };
-      try {
-        await window.hostBridge.invoke('read_pdf', { path: 'big.pdf' });
-        return 'resolved';
-      } catch (e) {
-        return e;
-      } finally {
-        window.Uint8Array = Real;
-      }
-    }, 8 * 2 ** 20);
+      },
+      8 * 2 ** 20,
+    );
     assert.equal(rejected, 'Array buffer allocation failed');
-    await waitFor(async () => (await firstSlice(app)).status === 400, { timeout: 10_000, what: 'the buffer to go' })
-      .catch(() => {});
+    await waitFor(async () => (await firstSlice(app)).status === 400, {
+      timeout: 10_000,
+      what: 'the buffer to go',
+    }).catch(() => {});
     assert.deepEqual(await firstSlice(app), gone);
   });
 
@@ -205,12 +252,19 @@ describe('bytes kept for slices belong to the page that asked', () => {
       await app.quit();
       await work.remove();
     });
-    await app.exec(() => { window.hostBridge.invoke('read_pdf', { path: 'late.pdf' }).catch(() => {}); });
+    await app.exec(() => {
+      window.hostBridge.invoke('read_pdf', { path: 'late.pdf' }).catch(() => {});
+    });
     // The read waits on the FIFO; the page that asked goes away before the bytes come.
     const writer = await waitFor(() => openFifoWriter(fifo), { timeout: 20_000, what: 'the read to open the FIFO' });
-    await app.exec(() => { window.reloadMark = 1; location.reload(); });
-    await waitFor(() => app.exec(() => document.readyState === 'complete' && window.reloadMark === undefined),
-      { timeout: 30_000, what: 'the page to load again' });
+    await app.exec(() => {
+      window.reloadMark = 1;
+      location.reload();
+    });
+    await waitFor(() => app.exec(() => document.readyState === 'complete' && window.reloadMark === undefined), {
+      timeout: 30_000,
+      what: 'the page to load again',
+    });
     // A blocking writer of its own puts the bytes in; closing ours then ends the file.
     await run('sh', ['-c', `head -c ${MB20} /dev/zero > "$0"`, fifo], { timeout: 60_000 });
     closeSync(writer);
@@ -225,15 +279,18 @@ test('a window that cannot be opened ends the program with the build error', { t
   execFileSync('mkdir', ['-p', dir]);
   const source = join(dir, 'no_window.c');
   const shim = join(dir, 'no_window.so');
-  await writeFile(source, [
-    '#define _GNU_SOURCE',
-    '#include <dlfcn.h>',
-    'void *gtk_window_new(int type) {',
-    '  void *(*real)(int) = (void *(*)(int))dlsym(RTLD_NEXT, "gtk_window_new");',
-    '  return type == 0 ? 0 : real(type);',
-    '}',
-    '',
-  ].join('\n'));
+  await writeFile(
+    source,
+    [
+      '#define _GNU_SOURCE',
+      '#include <dlfcn.h>',
+      'void *gtk_window_new(int type) {',
+      '  void *(*real)(int) = (void *(*)(int))dlsym(RTLD_NEXT, "gtk_window_new");',
+      '  return type == 0 ? 0 : real(type);',
+      '}',
+      '',
+    ].join('\n'),
+  );
   execFileSync('cc', ['-shared', '-fPIC', '-o', shim, source, '-ldl']);
   t.after(() => execFileSync('rm', ['-rf', dir]));
   const asan = `${process.env.ASAN_OPTIONS ?? ''}:verify_asan_link_order=0`;

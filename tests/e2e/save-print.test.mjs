@@ -6,140 +6,180 @@ import assert from 'node:assert/strict';
 import { readdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-    fixturesDir, newWindow, pressKeys, runOvelo, screenOnFailure, searchWindows, startOvelo, waitFor,
-    windowName, workDir,
+  fixturesDir,
+  newWindow,
+  pressKeys,
+  runOvelo,
+  screenOnFailure,
+  searchWindows,
+  startOvelo,
+  waitFor,
+  windowName,
+  workDir,
 } from './harness.mjs';
 import {
-    chooseInSaveDialog, clickElement, programWindows, recordToasts, sha256File, toastsSeen, waitForDrawn, waitForTitle,
-    waitForToast, windowColumn,
+  chooseInSaveDialog,
+  clickElement,
+  programWindows,
+  recordToasts,
+  sha256File,
+  toastsSeen,
+  waitForDrawn,
+  waitForTitle,
+  waitForToast,
+  windowColumn,
 } from './viewer-helpers.mjs';
 
 const windowGone = (app, id) =>
-    waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(id), { what: `window ${id} to close` });
+  waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(id), { what: `window ${id} to close` });
 
 describe('Save and Print under WebDriver', () => {
-    // The document is opened from another folder, so a save into the program's folder (where the
-    // dialog starts) never meets the document itself.
-    let src;
-    let out;
-    let app;
-    let mainWindows;
-    before(async () => {
-        src = await workDir({ 'b.pdf': 'b.pdf' });
-        out = await workDir();
-        app = await startOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
-        await waitForTitle(app, 'b.pdf · Ovelo');
-        await waitForDrawn(app, 1);
-        mainWindows = await programWindows(app);
-        await recordToasts(app);
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await src?.remove();
-        await out?.remove();
-    }, { timeout: 60_000 });
+  // The document is opened from another folder, so a save into the program's folder (where the
+  // dialog starts) never meets the document itself.
+  let src;
+  let out;
+  let app;
+  let mainWindows;
+  before(
+    async () => {
+      src = await workDir({ 'b.pdf': 'b.pdf' });
+      out = await workDir();
+      app = await startOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
+      await waitForTitle(app, 'b.pdf · Ovelo');
+      await waitForDrawn(app, 1);
+      mainWindows = await programWindows(app);
+      await recordToasts(app);
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await src?.remove();
+      await out?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-    test('Save and Ctrl+S open the save dialog; the chosen file gets the exact bytes and is named in a notice', { timeout: 180_000 }, () =>
-        screenOnFailure('save-print-save', async () => {
-            const original = await sha256File(join(fixturesDir, 'b.pdf'));
-            // typed: a full path typed over the suggested name; null: Enter takes the suggestion
-            // (the document's name) in the folder the dialog starts in; cancel: Escape.
-            const cases = [
-                { how: 'ctrl+s', cancel: true },
-                { how: 'button', typed: 'copy.pdf', written: 'copy.pdf' },
-                { how: 'ctrl+s', typed: 'without extension', written: 'without extension.pdf' },
-                { how: 'ctrl+shift+s', typed: null, written: 'b.pdf' },
-            ];
-            const notices = [];
-            for (const { how, cancel, typed, written } of cases) {
-                const label = `${how} ${cancel ? 'cancelled' : written}`;
-                if (how === 'button') await clickElement(app, '#save');
-                else await pressKeys(mainWindows[0], how);
-                const dialog = await newWindow(app.pid, mainWindows);
-                if (cancel) {
-                    await pressKeys(dialog, 'Escape');
-                    await windowGone(app, dialog);
-                    assert.deepEqual(await readdir(out.dir), [], `${label}: nothing written`);
-                    continue;
-                }
-                if (typed === null) await pressKeys(dialog, 'Return');
-                else await chooseInSaveDialog(app, dialog, join(out.dir, typed));
-                await waitForToast(app, `Saved ${written}`);
-                notices.push(`Saved ${written}`);
-                assert.equal(await sha256File(join(out.dir, written)), original, `${label}: the document's bytes`);
-            }
-            // The cancelled dialog showed no notice of its own: only the three saves were announced.
-            assert.deepEqual(await toastsSeen(app), notices);
-            assert.deepEqual((await readdir(out.dir)).sort(), ['b.pdf', 'copy.pdf', 'without extension.pdf']);
-        }));
+  test(
+    'Save and Ctrl+S open the save dialog; the chosen file gets the exact bytes and is named in a notice',
+    { timeout: 180_000 },
+    () =>
+      screenOnFailure('save-print-save', async () => {
+        const original = await sha256File(join(fixturesDir, 'b.pdf'));
+        // typed: a full path typed over the suggested name; null: Enter takes the suggestion
+        // (the document's name) in the folder the dialog starts in; cancel: Escape.
+        const cases = [
+          { how: 'ctrl+s', cancel: true },
+          { how: 'button', typed: 'copy.pdf', written: 'copy.pdf' },
+          { how: 'ctrl+s', typed: 'without extension', written: 'without extension.pdf' },
+          { how: 'ctrl+shift+s', typed: null, written: 'b.pdf' },
+        ];
+        const notices = [];
+        for (const { how, cancel, typed, written } of cases) {
+          const label = `${how} ${cancel ? 'cancelled' : written}`;
+          if (how === 'button') await clickElement(app, '#save');
+          else await pressKeys(mainWindows[0], how);
+          const dialog = await newWindow(app.pid, mainWindows);
+          if (cancel) {
+            await pressKeys(dialog, 'Escape');
+            await windowGone(app, dialog);
+            assert.deepEqual(await readdir(out.dir), [], `${label}: nothing written`);
+            continue;
+          }
+          if (typed === null) await pressKeys(dialog, 'Return');
+          else await chooseInSaveDialog(app, dialog, join(out.dir, typed));
+          await waitForToast(app, `Saved ${written}`);
+          notices.push(`Saved ${written}`);
+          assert.equal(await sha256File(join(out.dir, written)), original, `${label}: the document's bytes`);
+        }
+        // The cancelled dialog showed no notice of its own: only the three saves were announced.
+        assert.deepEqual(await toastsSeen(app), notices);
+        assert.deepEqual((await readdir(out.dir)).sort(), ['b.pdf', 'copy.pdf', 'without extension.pdf']);
+      }),
+  );
 
-    // Under WebDriver the web view swallows print requests (no dialog opens), so here the page's own
-    // print function is watched; the dialog itself is opened below, without WebDriver.
-    test('Print draws every page first, with its notice, then the host has the page print', { timeout: 120_000 }, () =>
-        screenOnFailure('save-print-print', async () => {
-            await app.exec(() => {
-                window.e2ePrints = [];
-                window.print = () => {
-                    const slots = [...document.querySelectorAll('#pages > .page')];
-                    window.e2ePrints.push(slots.map((el) => (el.querySelector('canvas, img') ? 'drawn' : 'blank')));
-                };
-            });
-            // Page 3 lies far below the view and has not been drawn yet.
-            assert.equal(await app.exec(() => document.querySelector('#pages > .page[data-n="3"]').childElementCount), 0);
-            await clickElement(app, '#print');
-            await waitForToast(app, 'Preparing 3 pages for printing…');
-            const prints = await waitFor(() => app.exec(() => window.e2ePrints.length && window.e2ePrints),
-                { timeout: 30_000, what: 'the page to print' });
-            assert.deepEqual(prints, [['drawn', 'drawn', 'drawn']]);
-        }));
+  // Under WebDriver the web view swallows print requests (no dialog opens), so here the page's own
+  // print function is watched; the dialog itself is opened below, without WebDriver.
+  test('Print draws every page first, with its notice, then the host has the page print', { timeout: 120_000 }, () =>
+    screenOnFailure('save-print-print', async () => {
+      await app.exec(() => {
+        window.e2ePrints = [];
+        window.print = () => {
+          const slots = [...document.querySelectorAll('#pages > .page')];
+          window.e2ePrints.push(slots.map((el) => (el.querySelector('canvas, img') ? 'drawn' : 'blank')));
+        };
+      });
+      // Page 3 lies far below the view and has not been drawn yet.
+      assert.equal(await app.exec(() => document.querySelector('#pages > .page[data-n="3"]').childElementCount), 0);
+      await clickElement(app, '#print');
+      await waitForToast(app, 'Preparing 3 pages for printing…');
+      const prints = await waitFor(() => app.exec(() => window.e2ePrints.length && window.e2ePrints), {
+        timeout: 30_000,
+        what: 'the page to print',
+      });
+      assert.deepEqual(prints, [['drawn', 'drawn', 'drawn']]);
+    }),
+  );
 });
 
 describe('the print dialog, without WebDriver', () => {
-    let src;
-    let out;
-    let app;
-    let win;
-    before(async () => {
-        src = await workDir({ 'b.pdf': 'b.pdf' });
-        out = await workDir();
-        app = await runOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
-        win = await app.windowId();
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.kill();
-        await src?.remove();
-        await out?.remove();
-    }, { timeout: 60_000 });
+  let src;
+  let out;
+  let app;
+  let win;
+  before(
+    async () => {
+      src = await workDir({ 'b.pdf': 'b.pdf' });
+      out = await workDir();
+      app = await runOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
+      win = await app.windowId();
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.kill();
+      await src?.remove();
+      await out?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-    // Without WebDriver the page is seen only on screen. Down one column of the window, left of the
-    // page's digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1
-    // has a cyan band, its page 3 a yellow one.
-    const BAND = {
-        cyan: ([r, g, b]) => r < 100 && g > 180 && b > 180,
-        yellow: ([r, g, b]) => r > 180 && g > 180 && b < 100,
-    };
-    const bandInView = (colour) => waitFor(async () => (await windowColumn(win, 300, 400)).some(BAND[colour]),
-        { timeout: 30_000, interval: 200, what: `a ${colour} page band in the window` });
+  // Without WebDriver the page is seen only on screen. Down one column of the window, left of the
+  // page's digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1
+  // has a cyan band, its page 3 a yellow one.
+  const BAND = {
+    cyan: ([r, g, b]) => r < 100 && g > 180 && b > 180,
+    yellow: ([r, g, b]) => r > 180 && g > 180 && b < 100,
+  };
+  const bandInView = (colour) =>
+    waitFor(async () => (await windowColumn(win, 300, 400)).some(BAND[colour]), {
+      timeout: 30_000,
+      interval: 200,
+      what: `a ${colour} page band in the window`,
+    });
 
-    test('Ctrl+P opens the print dialog; after Escape the keys still turn pages and save', { timeout: 180_000 }, () =>
-        screenOnFailure('save-print-dialog', async () => {
-            await bandInView('cyan');
-            const known = await searchWindows({ pid: app.pid });
-            await pressKeys(win, 'ctrl+p');
-            const dialog = await newWindow(app.pid, known, { timeout: 30_000 });
-            assert.equal(await windowName(dialog), 'Print');
-            await pressKeys(dialog, 'Escape');
-            await windowGone(app, dialog);
+  test('Ctrl+P opens the print dialog; after Escape the keys still turn pages and save', { timeout: 180_000 }, () =>
+    screenOnFailure('save-print-dialog', async () => {
+      await bandInView('cyan');
+      const known = await searchWindows({ pid: app.pid });
+      await pressKeys(win, 'ctrl+p');
+      const dialog = await newWindow(app.pid, known, { timeout: 30_000 });
+      assert.equal(await windowName(dialog), 'Print');
+      await pressKeys(dialog, 'Escape');
+      await windowGone(app, dialog);
 
-            await pressKeys(win, 'End');
-            await bandInView('yellow');
+      await pressKeys(win, 'End');
+      await bandInView('yellow');
 
-            await pressKeys(win, 'ctrl+s');
-            const saveDialog = await newWindow(app.pid, known);
-            await chooseInSaveDialog(app, saveDialog, join(out.dir, 'after-print.pdf'));
-            await windowGone(app, saveDialog);
-            const written = join(out.dir, 'after-print.pdf');
-            await waitFor(async () => (await readdir(out.dir)).includes('after-print.pdf'), { what: 'the saved copy' });
-            assert.equal(await sha256File(written), await sha256File(join(fixturesDir, 'b.pdf')));
-        }));
+      await pressKeys(win, 'ctrl+s');
+      const saveDialog = await newWindow(app.pid, known);
+      await chooseInSaveDialog(app, saveDialog, join(out.dir, 'after-print.pdf'));
+      await windowGone(app, saveDialog);
+      const written = join(out.dir, 'after-print.pdf');
+      await waitFor(async () => (await readdir(out.dir)).includes('after-print.pdf'), { what: 'the saved copy' });
+      assert.equal(await sha256File(written), await sha256File(join(fixturesDir, 'b.pdf')));
+    }),
+  );
 });

@@ -5,23 +5,37 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  fixturesDir, newWindow, pressKeys, screenOnFailure, searchWindows, settledWindows, startOvelo, typeText, waitFor,
+  fixturesDir,
+  newWindow,
+  pressKeys,
+  screenOnFailure,
+  searchWindows,
+  settledWindows,
+  startOvelo,
+  typeText,
+  waitFor,
   workDir,
 } from './harness.mjs';
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
 // The answer lands in window.saveAnswers[slot].
 function startSave(app, args, slot = 0) {
-  return app.exec((args, slot) => {
-    window.saveAnswers ??= {};
-    window.saveAnswers[slot] = null;
-    window.hostBridge.invoke('save_pdf', args).then(
-      (value) => { window.saveAnswers[slot] = { ok: true, value }; },
-      (e) => {
-        window.saveAnswers[slot] = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
-      },
-    );
-  }, args, slot);
+  return app.exec(
+    (args, slot) => {
+      window.saveAnswers ??= {};
+      window.saveAnswers[slot] = null;
+      window.hostBridge.invoke('save_pdf', args).then(
+        (value) => {
+          window.saveAnswers[slot] = { ok: true, value };
+        },
+        (e) => {
+          window.saveAnswers[slot] = { ok: false, type: typeof e, error: typeof e === 'string' ? e : String(e) };
+        },
+      );
+    },
+    args,
+    slot,
+  );
 }
 
 const saveAnswer = (app, slot = 0, timeout = 30_000) =>
@@ -36,19 +50,28 @@ describe('save_pdf with the GTK save dialog', () => {
   let mainWindows;
   let pdf;
 
-  before(async () => {
-    work = await workDir();
-    pdf = await readFile(join(fixturesDir, 'three.pdf'));
-    app = await startOvelo({ cwd: work.dir });
-    mainWindows = await waitFor(async () => {
-      const ids = await searchWindows({ pid: app.pid });
-      return ids.length ? ids : null;
-    }, { what: 'the program\'s window' });
-  }, { timeout: 120_000 });
-  after(async () => {
-    await app?.quit();
-    await work?.remove();
-  }, { timeout: 60_000 });
+  before(
+    async () => {
+      work = await workDir();
+      pdf = await readFile(join(fixturesDir, 'three.pdf'));
+      app = await startOvelo({ cwd: work.dir });
+      mainWindows = await waitFor(
+        async () => {
+          const ids = await searchWindows({ pid: app.pid });
+          return ids.length ? ids : null;
+        },
+        { what: "the program's window" },
+      );
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
   // Opens the dialog with args, then lets answerDialog(dialogId) act on it; returns the call's answer.
   async function saveThrough(args, answerDialog) {
@@ -81,9 +104,10 @@ describe('save_pdf with the GTK save dialog', () => {
       }
       // Forcing the extension never touched the name that was typed.
       assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
-    }));
+    }),
+  );
 
-  test('an existing file the user picked is replaced only once GTK\'s question says so', { timeout: 120_000 }, () =>
+  test("an existing file the user picked is replaced only once GTK's question says so", { timeout: 120_000 }, () =>
     screenOnFailure('save-replace', async () => {
       // answer: the key for GTK's question (Return takes its default button, Replace); chooserKey: the
       // key for the chooser the question returns to when it is cancelled.
@@ -103,8 +127,9 @@ describe('save_pdf with the GTK save dialog', () => {
           assert.ok((await searchWindows({ pid: app.pid })).includes(dialog), `${answer}: the chooser is still open`);
           await pressKeys(question, answer);
           if (!chooserKey) return;
-          await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(question),
-            { what: 'the question to close' });
+          await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(question), {
+            what: 'the question to close',
+          });
           assert.equal(await app.exec(() => window.saveAnswers[0]), null, `${answer}: the call is still open`);
           await pressKeys(dialog, chooserKey);
         });
@@ -112,7 +137,8 @@ describe('save_pdf with the GTK save dialog', () => {
         assert.deepEqual(got, result, answer);
         assert.equal(await readFile(join(work.dir, 'old.pdf'), 'latin1'), content, answer);
       }
-    }));
+    }),
+  );
 
   test('the dialog suggests the trimmed name, or document.pdf', { timeout: 120_000 }, () =>
     screenOnFailure('save-suggested', async () => {
@@ -129,7 +155,8 @@ describe('save_pdf with the GTK save dialog', () => {
         // The next case finds the name free again, so no question about replacing it comes up.
         await rm(join(work.dir, expected));
       }
-    }));
+    }),
+  );
 
   test('Escape resolves null and writes nothing', { timeout: 120_000 }, () =>
     screenOnFailure('save-escape', async () => {
@@ -137,7 +164,8 @@ describe('save_pdf with the GTK save dialog', () => {
       const answer = await saveThrough({ data: 'QQ==', name: 'never.pdf' }, (dialog) => pressKeys(dialog, 'Escape'));
       assert.deepEqual(answer, saved(null));
       assert.deepEqual((await readdir(work.dir)).sort(), before);
-    }));
+    }),
+  );
 
   test('forcing .pdf onto an existing file asks first; declining keeps it', { timeout: 120_000 }, () =>
     screenOnFailure('save-force-confirm', async () => {
@@ -145,16 +173,20 @@ describe('save_pdf with the GTK save dialog', () => {
       const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, async (d) => {
         await choose(join(work.dir, 'keep.txt'))(d);
         // The question comes once the save dialog has closed (its completion popup goes with it).
-        const confirm = await waitFor(async () => {
-          const ids = await searchWindows({ pid: app.pid });
-          return ids.includes(d) ? null : ids.find((id) => !mainWindows.includes(id));
-        }, { timeout: 15_000, what: 'the question whether to replace keep.pdf' });
+        const confirm = await waitFor(
+          async () => {
+            const ids = await searchWindows({ pid: app.pid });
+            return ids.includes(d) ? null : ids.find((id) => !mainWindows.includes(id));
+          },
+          { timeout: 15_000, what: 'the question whether to replace keep.pdf' },
+        );
         await pressKeys(confirm, 'Escape');
       });
       assert.deepEqual(answer, saved(null));
       assert.equal(await readFile(join(work.dir, 'keep.pdf'), 'latin1'), 'kept');
       assert.ok(!(await readdir(work.dir)).includes('keep.txt'));
-    }));
+    }),
+  );
 
   test('two saves at once open two dialogs, and each writes its own file', { timeout: 120_000 }, () =>
     screenOnFailure('save-two', async () => {
@@ -170,7 +202,8 @@ describe('save_pdf with the GTK save dialog', () => {
       assert.deepEqual(await saveAnswer(app, 'first'), saved('two-a.pdf'));
       assert.equal(await readFile(join(work.dir, 'two-a.pdf'), 'latin1'), 'A');
       assert.equal(await readFile(join(work.dir, 'two-b.pdf'), 'latin1'), 'AB');
-    }));
+    }),
+  );
 
   test('a folder that cannot be written to rejects with the I/O error text', { timeout: 120_000 }, () =>
     screenOnFailure('save-unwritable', async () => {
@@ -184,7 +217,8 @@ describe('save_pdf with the GTK save dialog', () => {
       const texts = ['Permission denied (os error 13)', 'Read-only file system (os error 30)'];
       assert.ok(!answer.ok && answer.type === 'string' && texts.includes(answer.error), JSON.stringify(answer));
       assert.ok(!(await readdir(folder)).includes('denied.pdf'), 'nothing created');
-    }));
+    }),
+  );
 
   test('bad arguments and bad base64 reject at once, without a dialog', { timeout: 120_000 }, () =>
     screenOnFailure('save-faults', async () => {
@@ -209,5 +243,6 @@ describe('save_pdf with the GTK save dialog', () => {
       }
       assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
       assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');
-    }));
+    }),
+  );
 });

@@ -8,7 +8,16 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { createRequire } from 'node:module';
 import {
-    pressKeys, run, screenOnFailure, searchWindows, sleep, startOvelo, typeText, waitFor, workDir, xdotool,
+  pressKeys,
+  run,
+  screenOnFailure,
+  searchWindows,
+  sleep,
+  startOvelo,
+  typeText,
+  waitFor,
+  workDir,
+  xdotool,
 } from './harness.mjs';
 import { standInBrowser } from './default-browser.mjs';
 import { clickInPage, waitForDrawn, waitForTitle, waitForView } from './viewer-helpers.mjs';
@@ -22,139 +31,204 @@ const shots = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'test-re
 // A picture of the window once the web view has painted what the page shows, the pointer (and any
 // tooltip) out of the way.
 async function pictureOf(win, name) {
-    await xdotool('mousemove', 1590, 1190);
-    await sleep(1000);
-    await mkdir(shots, { recursive: true });
-    await run('import', ['-window', String(win), join(shots, name)], { timeout: 20_000 });
+  await xdotool('mousemove', 1590, 1190);
+  await sleep(1000);
+  await mkdir(shots, { recursive: true });
+  await run('import', ['-window', String(win), join(shots, name)], { timeout: 20_000 });
 }
 
-const nameLinks = (app) => waitFor(() => app.exec((labels) => {
-    const areas = [...document.querySelectorAll('[data-n="1"] .links > a')];
-    if (!areas.length) return false;
-    areas.forEach((a, i) => { a.dataset.label = labels[i]; });
-    return true;
-}, STRUCTURE_LINKS.filter((l) => l.goes !== null).map((l) => l.label)), { what: 'the link areas of page 1' });
+const nameLinks = (app) =>
+  waitFor(
+    () =>
+      app.exec(
+        (labels) => {
+          const areas = [...document.querySelectorAll('[data-n="1"] .links > a')];
+          if (!areas.length) return false;
+          areas.forEach((a, i) => {
+            a.dataset.label = labels[i];
+          });
+          return true;
+        },
+        STRUCTURE_LINKS.filter((l) => l.goes !== null).map((l) => l.label),
+      ),
+    { what: 'the link areas of page 1' },
+  );
 
 describe('links and the outline', () => {
-    let app;
-    let work;
-    let browser;
-    before(async () => {
-        browser = await standInBrowser();
-        work = await workDir({ 'structure.pdf': 'structure.pdf' });
-        app = await startOvelo({ args: ['structure.pdf'], cwd: work.dir, env: browser.env });
-        await waitForTitle(app, 'structure.pdf · Ovelo');
-        await waitForDrawn(app, 1);
-        await nameLinks(app);
-        await app.exec(() => { window.e2eSamePage = true; });
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-        await browser?.remove();
-    }, { timeout: 60_000 });
+  let app;
+  let work;
+  let browser;
+  before(
+    async () => {
+      browser = await standInBrowser();
+      work = await workDir({ 'structure.pdf': 'structure.pdf' });
+      app = await startOvelo({ args: ['structure.pdf'], cwd: work.dir, env: browser.env });
+      await waitForTitle(app, 'structure.pdf · Ovelo');
+      await waitForDrawn(app, 1);
+      await nameLinks(app);
+      await app.exec(() => {
+        window.e2eSamePage = true;
+      });
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+      await browser?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-    const where = () => app.exec(() => [location.href, window.e2eSamePage === true]);
-    const top = async () => {
-        await pressKeys(await app.windowId(), 'Home');
+  const where = () => app.exec(() => [location.href, window.e2eSamePage === true]);
+  const top = async () => {
+    await pressKeys(await app.windowId(), 'Home');
+    await waitForView(app, (s) => s.pg, '1');
+    await waitFor(() => app.exec(() => document.getElementById('main').scrollTop < 10), { what: 'the top' });
+  };
+
+  test('a link inside the document moves the view and the page field', { timeout: 60_000 }, () =>
+    screenOnFailure('structure-internal-link', async () => {
+      await clickInPage(app, '[data-label="Page 3, halfway down"]');
+      await waitForView(app, (s) => s.pg, '3');
+      // The link's place, halfway down page 3, comes to rest on the reading line.
+      await waitFor(
+        () =>
+          app.exec(() => {
+            const main = document.getElementById('main');
+            const slot = document.querySelector('[data-n="3"]');
+            return Math.abs(main.scrollTop - (slot.offsetTop + 0.5 * slot.offsetHeight - 12)) < 2;
+          }),
+        { what: 'the middle of page 3 on the reading line' },
+      );
+      assert.deepEqual(await where(), [APP_PAGE, true]);
+    }),
+  );
+
+  test('web and mail links go to the default handler; the window never navigates', { timeout: 60_000 }, () =>
+    screenOnFailure('structure-external-link', async () => {
+      await top();
+      const handed = STRUCTURE_LINKS.filter((l) => typeof l.goes === 'string');
+      for (const { label } of handed) await clickInPage(app, `[data-label="${label}"]`);
+      const want = handed.map((l) => `${l.goes}\n`).join('');
+      await waitFor(async () => (await browser.opened()) === want, {
+        timeout: 20_000,
+        what: `the handler to get ${want}`,
+      }).catch(async (e) => {
+        e.message += ` (got ${JSON.stringify(await browser.opened())})`;
+        throw e;
+      });
+      assert.deepEqual(await where(), [APP_PAGE, true]);
+      assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no second window');
+    }),
+  );
+
+  test(
+    'the outline panel: entries go to their place or outside; beside the pages wide, over them narrow',
+    { timeout: 120_000 },
+    () =>
+      screenOnFailure('structure-outline', async () => {
+        await top();
+        const win = await app.windowId();
+        await clickInPage(app, '#toc');
+        // Beside the pages: the main area starts where the panel ends, and the fit pages are laid out for it.
+        const beside = () =>
+          app.exec(() => {
+            const panel = document.getElementById('side');
+            const main = document.getElementById('main');
+            return (
+              !panel.classList.contains('hide') &&
+              Math.round(main.getBoundingClientRect().left) === Math.round(panel.getBoundingClientRect().right) &&
+              main.offsetWidth === innerWidth - panel.offsetWidth
+            );
+          });
+        await waitFor(beside, { what: 'the panel beside the pages' });
+        await waitForView(app, (s) => s.slotWidths[0] === s.clientWidth - 24, true, {
+          what: 'the pages fitted to the narrower main area',
+        });
+        // An entry with a web address goes to the default browser too (through a request for a new window).
+        await clickInPage(app, '#tree > li:nth-child(4) > .row'); // The project on the web
+        await waitFor(async () => (await browser.opened()).endsWith('\nhttps://example.com/\n'), {
+          timeout: 20_000,
+          what: "the outline's web address handed to the browser",
+        });
+        assert.deepEqual(await where(), [APP_PAGE, true]);
+        await clickInPage(app, '#tree li:nth-child(2) > ul > li:nth-child(2) > .row'); // Chapter 4
+        await waitForView(app, (s) => s.pg, '4');
+        await waitForDrawn(app, 4);
+        await pictureOf(win, 'e2e-outline-wide.png');
+
+        // Narrow, the open panel lies over the pages, which keep the whole width, and goes after a choice.
+        await app.driver.cmd('POST', '/window/rect', { width: 420, height: 800 });
+        await waitFor(
+          () =>
+            app.exec(() => {
+              const main = document.getElementById('main');
+              return (
+                innerWidth === 420 &&
+                main.offsetWidth === innerWidth &&
+                main.getBoundingClientRect().left === 0 &&
+                !document.getElementById('side').classList.contains('hide')
+              );
+            }),
+          { what: 'the panel over the pages' },
+        );
+        await waitForDrawn(app, 4);
+        await pictureOf(win, 'e2e-outline-narrow.png');
+        await clickInPage(app, '#tree li:nth-child(1) > .row'); // Introduction
         await waitForView(app, (s) => s.pg, '1');
-        await waitFor(() => app.exec(() => document.getElementById('main').scrollTop < 10), { what: 'the top' });
-    };
-
-    test('a link inside the document moves the view and the page field', { timeout: 60_000 }, () =>
-        screenOnFailure('structure-internal-link', async () => {
-            await clickInPage(app, '[data-label="Page 3, halfway down"]');
-            await waitForView(app, (s) => s.pg, '3');
-            // The link's place, halfway down page 3, comes to rest on the reading line.
-            await waitFor(() => app.exec(() => {
-                const main = document.getElementById('main');
-                const slot = document.querySelector('[data-n="3"]');
-                return Math.abs(main.scrollTop - (slot.offsetTop + 0.5 * slot.offsetHeight - 12)) < 2;
-            }), { what: 'the middle of page 3 on the reading line' });
-            assert.deepEqual(await where(), [APP_PAGE, true]);
-        }));
-
-    test('web and mail links go to the default handler; the window never navigates', { timeout: 60_000 }, () =>
-        screenOnFailure('structure-external-link', async () => {
-            await top();
-            const handed = STRUCTURE_LINKS.filter((l) => typeof l.goes === 'string');
-            for (const { label } of handed) await clickInPage(app, `[data-label="${label}"]`);
-            const want = handed.map((l) => `${l.goes}\n`).join('');
-            await waitFor(async () => (await browser.opened()) === want, { timeout: 20_000, what: `the handler to get ${want}` })
-                .catch(async (e) => { e.message += ` (got ${JSON.stringify(await browser.opened())})`; throw e; });
-            assert.deepEqual(await where(), [APP_PAGE, true]);
-            assert.equal((await searchWindows({ pid: app.pid })).length, 1, 'no second window');
-        }));
-
-    test('the outline panel: entries go to their place or outside; beside the pages wide, over them narrow', { timeout: 120_000 }, () =>
-        screenOnFailure('structure-outline', async () => {
-            await top();
-            const win = await app.windowId();
-            await clickInPage(app, '#toc');
-            // Beside the pages: the main area starts where the panel ends, and the fit pages are laid out for it.
-            const beside = () => app.exec(() => {
-                const panel = document.getElementById('side');
-                const main = document.getElementById('main');
-                return !panel.classList.contains('hide') && Math.round(main.getBoundingClientRect().left) === Math.round(panel.getBoundingClientRect().right)
-                    && main.offsetWidth === innerWidth - panel.offsetWidth;
-            });
-            await waitFor(beside, { what: 'the panel beside the pages' });
-            await waitForView(app, (s) => s.slotWidths[0] === s.clientWidth - 24, true, { what: 'the pages fitted to the narrower main area' });
-            // An entry with a web address goes to the default browser too (through a request for a new window).
-            await clickInPage(app, '#tree > li:nth-child(4) > .row'); // The project on the web
-            await waitFor(async () => (await browser.opened()).endsWith('\nhttps://example.com/\n'),
-                { timeout: 20_000, what: 'the outline\'s web address handed to the browser' });
-            assert.deepEqual(await where(), [APP_PAGE, true]);
-            await clickInPage(app, '#tree li:nth-child(2) > ul > li:nth-child(2) > .row'); // Chapter 4
-            await waitForView(app, (s) => s.pg, '4');
-            await waitForDrawn(app, 4);
-            await pictureOf(win, 'e2e-outline-wide.png');
-
-            // Narrow, the open panel lies over the pages, which keep the whole width, and goes after a choice.
-            await app.driver.cmd('POST', '/window/rect', { width: 420, height: 800 });
-            await waitFor(() => app.exec(() => {
-                const main = document.getElementById('main');
-                return innerWidth === 420 && main.offsetWidth === innerWidth && main.getBoundingClientRect().left === 0
-                    && !document.getElementById('side').classList.contains('hide');
-            }), { what: 'the panel over the pages' });
-            await waitForDrawn(app, 4);
-            await pictureOf(win, 'e2e-outline-narrow.png');
-            await clickInPage(app, '#tree li:nth-child(1) > .row'); // Introduction
-            await waitForView(app, (s) => s.pg, '1');
-            assert.equal(await app.exec(() => document.getElementById('side').classList.contains('hide')), true);
-            await app.driver.cmd('POST', '/window/rect', { width: 1100, height: 800 });
-        }));
+        assert.equal(await app.exec(() => document.getElementById('side').classList.contains('hide')), true);
+        await app.driver.cmd('POST', '/window/rect', { width: 1100, height: 800 });
+      }),
+  );
 });
 
 describe('a file that needs a password', () => {
-    let app;
-    let work;
-    before(async () => {
-        work = await workDir({ 'locked.pdf': 'locked.pdf' });
-        app = await startOvelo({ args: ['locked.pdf'], cwd: work.dir });
-    }, { timeout: 120_000 });
-    after(async () => {
-        await app?.quit();
-        await work?.remove();
-    }, { timeout: 60_000 });
+  let app;
+  let work;
+  before(
+    async () => {
+      work = await workDir({ 'locked.pdf': 'locked.pdf' });
+      app = await startOvelo({ args: ['locked.pdf'], cwd: work.dir });
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
 
-    const promptSays = (message) => waitFor(() => app.exec((m) => document.getElementById('err').textContent === m
-        && document.activeElement?.type === 'password' && document.activeElement.value === '', message),
-    { timeout: 20_000, what: `"${message}" with the empty field focused` });
+  const promptSays = (message) =>
+    waitFor(
+      () =>
+        app.exec(
+          (m) =>
+            document.getElementById('err').textContent === m &&
+            document.activeElement?.type === 'password' &&
+            document.activeElement.value === '',
+          message,
+        ),
+      { timeout: 20_000, what: `"${message}" with the empty field focused` },
+    );
 
-    test('asks for it, refuses a wrong one, opens with the right one', { timeout: 120_000 }, () =>
-        screenOnFailure('structure-password', async () => {
-            await promptSays('This PDF is password protected.');
-            const win = await app.windowId();
-            await typeText(win, 'not it');
-            await pressKeys(win, 'Return');
-            await promptSays('Incorrect password.');
-            await typeText(win, 'secret');
-            await clickInPage(app, '#drop button[type="submit"]');
-            await waitForTitle(app, 'locked.pdf · Ovelo');
-            await waitForDrawn(app, 1);
-            const view = await waitForView(app, (s) => [s.slots, s.err, s.dropShown], [3, '', false]);
-            assert.equal(view.pg, '1');
-            assert.equal(await app.exec(() => document.querySelector('#drop form')), null, 'the prompt is gone');
-        }));
+  test('asks for it, refuses a wrong one, opens with the right one', { timeout: 120_000 }, () =>
+    screenOnFailure('structure-password', async () => {
+      await promptSays('This PDF is password protected.');
+      const win = await app.windowId();
+      await typeText(win, 'not it');
+      await pressKeys(win, 'Return');
+      await promptSays('Incorrect password.');
+      await typeText(win, 'secret');
+      await clickInPage(app, '#drop button[type="submit"]');
+      await waitForTitle(app, 'locked.pdf · Ovelo');
+      await waitForDrawn(app, 1);
+      const view = await waitForView(app, (s) => [s.slots, s.err, s.dropShown], [3, '', false]);
+      assert.equal(view.pg, '1');
+      assert.equal(await app.exec(() => document.querySelector('#drop form')), null, 'the prompt is gone');
+    }),
+  );
 });

@@ -23,7 +23,9 @@ test('the Debian package', async (t) => {
   });
 
   await t.test('dependencies are derived from the shared libraries the program links', () => {
-    const depends = field('Depends').split(',').map((d) => d.trim().split(' ')[0]);
+    const depends = field('Depends')
+      .split(',')
+      .map((d) => d.trim().split(' ')[0]);
     for (const lib of ['libc6', 'libgtk-3-0', 'libwebkit2gtk-4.1-0', 'libbrotli1', 'libsimdjson14']) {
       assert.ok(depends.includes(lib), `${lib} in Depends: ${depends.join(', ')}`);
     }

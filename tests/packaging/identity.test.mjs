@@ -21,8 +21,12 @@ const rows = [
   [`packaging/${appId}.desktop`, 'Comment', /^Comment=(.*)$/m, pkg.description],
   ['CPackConfig.cmake', 'CPACK_PACKAGE_NAME', /^set\(CPACK_PACKAGE_NAME "([^"]*)"\)$/m, pkg.name],
   ['CPackConfig.cmake', 'CPACK_PACKAGE_VERSION', /^set\(CPACK_PACKAGE_VERSION "([^"]*)"\)$/m, pkg.version],
-  ['CPackConfig.cmake', 'CPACK_PACKAGE_DESCRIPTION_SUMMARY',
-    /^set\(CPACK_PACKAGE_DESCRIPTION_SUMMARY "([^"]*)"\)$/m, pkg.description],
+  [
+    'CPackConfig.cmake',
+    'CPACK_PACKAGE_DESCRIPTION_SUMMARY',
+    /^set\(CPACK_PACKAGE_DESCRIPTION_SUMMARY "([^"]*)"\)$/m,
+    pkg.description,
+  ],
 ];
 
 test('the generated identity agrees with package.json', () => {

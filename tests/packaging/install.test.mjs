@@ -17,7 +17,8 @@ function desktopEntry(text) {
   let inGroup = false;
   for (const line of text.split('\n')) {
     if (line.startsWith('[')) inGroup = line === '[Desktop Entry]';
-    else if (inGroup && line.includes('=')) entry.set(line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1));
+    else if (inGroup && line.includes('='))
+      entry.set(line.slice(0, line.indexOf('=')), line.slice(line.indexOf('=') + 1));
   }
   return entry;
 }

@@ -5,7 +5,10 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { run, tempDir } from './support.mjs';
 
-export const RT_ICON = 3, RT_GROUP_ICON = 14, RT_VERSION = 16, RT_MANIFEST = 24;
+export const RT_ICON = 3,
+  RT_GROUP_ICON = 14,
+  RT_VERSION = 16,
+  RT_MANIFEST = 24;
 
 const align4 = (n) => (n + 3) & ~3;
 
@@ -20,7 +23,7 @@ function readId(buf, at) {
 // Every entry of a .res file (a 32-bit resource file starts with one empty entry).
 export function parseRes(buf) {
   const entries = [];
-  for (let at = 0; at < buf.length; ) {
+  for (let at = 0; at < buf.length;) {
     const dataSize = buf.readUInt32LE(at);
     const headerSize = buf.readUInt32LE(at + 4);
     const type = readId(buf, at + 8);
@@ -43,8 +46,12 @@ export function parseIconDirectory(buf, { group }) {
   return Array.from({ length: count }, (_, i) => {
     const e = 6 + size * i;
     const entry = {
-      width: buf[e] || 256, height: buf[e + 1] || 256, colors: buf[e + 2],
-      planes: buf.readUInt16LE(e + 4), bits: buf.readUInt16LE(e + 6), bytes: buf.readUInt32LE(e + 8),
+      width: buf[e] || 256,
+      height: buf[e + 1] || 256,
+      colors: buf[e + 2],
+      planes: buf.readUInt16LE(e + 4),
+      bits: buf.readUInt16LE(e + 6),
+      bytes: buf.readUInt32LE(e + 8),
     };
     if (group) entry.id = buf.readUInt16LE(e + 12);
     else entry.data = buf.subarray(buf.readUInt32LE(e + 12), buf.readUInt32LE(e + 12) + entry.bytes);
@@ -54,7 +61,9 @@ export function parseIconDirectory(buf, { group }) {
 
 // One node of a version resource: key, value bytes, children.
 export function parseVersionNode(buf, at) {
-  const length = buf.readUInt16LE(at), valueLength = buf.readUInt16LE(at + 2), type = buf.readUInt16LE(at + 4);
+  const length = buf.readUInt16LE(at),
+    valueLength = buf.readUInt16LE(at + 2),
+    type = buf.readUInt16LE(at + 4);
   let end = at + 6;
   while (buf.readUInt16LE(end) !== 0) end += 2;
   const key = buf.toString('utf16le', at + 6, end);
@@ -62,7 +71,7 @@ export function parseVersionNode(buf, at) {
   const valueBytes = type === 1 ? valueLength * 2 : valueLength; // text values count UTF-16 units
   const value = buf.subarray(valueAt, valueAt + valueBytes);
   const children = [];
-  for (let c = align4(valueAt + valueBytes); c < at + length; ) {
+  for (let c = align4(valueAt + valueBytes); c < at + length;) {
     const child = parseVersionNode(buf, c);
     children.push(child);
     c = align4(c + child.length);

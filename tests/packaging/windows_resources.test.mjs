@@ -6,7 +6,15 @@ import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { buildDir, pngInfo, repoRoot, RGBA, version } from './support.mjs';
 import {
-  child, compileRes, parseIconDirectory, parseVersionNode, RT_GROUP_ICON, RT_ICON, RT_MANIFEST, RT_VERSION, text,
+  child,
+  compileRes,
+  parseIconDirectory,
+  parseVersionNode,
+  RT_GROUP_ICON,
+  RT_ICON,
+  RT_MANIFEST,
+  RT_VERSION,
+  text,
   versionWords,
 } from './windows_res.mjs';
 
@@ -21,7 +29,10 @@ test('the Windows resources', async (t) => {
 
   await t.test('icon.ico holds six 32-bit PNG images, 16 to 256 pixels square', () => {
     const images = parseIconDirectory(readFileSync(icoFile), { group: false });
-    assert.deepEqual(images.map((i) => i.width), [16, 24, 32, 48, 64, 256]);
+    assert.deepEqual(
+      images.map((i) => i.width),
+      [16, 24, 32, 48, 64, 256],
+    );
     for (const image of images) {
       assert.equal(image.bits, 32);
       assert.deepEqual(pngInfo(image.data), { width: image.width, height: image.width, depth: 8, colorType: RGBA });
@@ -44,7 +55,10 @@ test('the Windows resources', async (t) => {
       assert.equal(member.bytes, image[0].data.length);
       assert.ok(image[0].data.equals(sources[i].data), `icon ${member.id} is icon.ico's image ${i}`);
     });
-    assert.deepEqual(members.map((m) => m.width), [16, 24, 32, 48, 64, 256]);
+    assert.deepEqual(
+      members.map((m) => m.width),
+      [16, 24, 32, 48, 64, 256],
+    );
   });
 
   await t.test('version information: fixed part, string table 000004b0, translation 0/1200', () => {
@@ -66,8 +80,11 @@ test('the Windows resources', async (t) => {
     assert.match(strings.LegalCopyright, /Morvix/);
     delete strings.LegalCopyright;
     assert.deepEqual(strings, {
-      CompanyName: 'Morvix', FileDescription: 'Ovelo', FileVersion: version,
-      ProductName: 'Ovelo', ProductVersion: version,
+      CompanyName: 'Morvix',
+      FileDescription: 'Ovelo',
+      FileVersion: version,
+      ProductName: 'Ovelo',
+      ProductVersion: version,
     });
     const translation = child(child(root, 'VarFileInfo'), 'Translation').value;
     assert.deepEqual([translation.length, translation.readUInt16LE(0), translation.readUInt16LE(2)], [4, 0, 1200]);
@@ -84,8 +101,14 @@ test('the Windows resources', async (t) => {
 
   await t.test('the manifest asks for per-monitor DPI awareness, version 2 first', () => {
     const xml = find(RT_MANIFEST, 1)[0].data.toString('utf8');
-    assert.match(xml, /<dpiAwareness xmlns="http:\/\/schemas\.microsoft\.com\/SMI\/2016\/WindowsSettings">PerMonitorV2, PerMonitor<\/dpiAwareness>/);
+    assert.match(
+      xml,
+      /<dpiAwareness xmlns="http:\/\/schemas\.microsoft\.com\/SMI\/2016\/WindowsSettings">PerMonitorV2, PerMonitor<\/dpiAwareness>/,
+    );
     // Systems older than the dpiAwareness element read this one.
-    assert.match(xml, /<dpiAware xmlns="http:\/\/schemas\.microsoft\.com\/SMI\/2005\/WindowsSettings">true\/pm<\/dpiAware>/);
+    assert.match(
+      xml,
+      /<dpiAware xmlns="http:\/\/schemas\.microsoft\.com\/SMI\/2005\/WindowsSettings">true\/pm<\/dpiAware>/,
+    );
   });
 });

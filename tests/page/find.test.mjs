@@ -7,8 +7,12 @@ import { withViewer, settle, state, nextCall, answer, trackLayouts, layouts } fr
 import { FIND_PAGES, linesDoc, openDoc } from './text-docs.mjs';
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 const FIND_DOC = linesDoc(FIND_PAGES);
 
@@ -50,29 +54,43 @@ async function findFromTop(page, query) {
     await page.keyboard.press('Escape');
   }
   await page.keyboard.press('Home');
-  await page.waitForFunction(() => document.getElementById('pg').value === '1' &&
-    document.getElementById('main').scrollTop === document.querySelector('.page').offsetTop - 12);
+  await page.waitForFunction(
+    () =>
+      document.getElementById('pg').value === '1' &&
+      document.getElementById('main').scrollTop === document.querySelector('.page').offsetTop - 12,
+  );
   await page.keyboard.press('Control+f');
   await page.fill('#findq', query);
   return query.trim() ? searched(page) : countText(page);
 }
 
 // Makes the text of page n wait until window.__releaseText() is called.
-const holdText = (page, n) => page.evaluate(async (i) => {
-  const p = await window.__hooks.doc.getPage(i);
-  const read = p.getTextContent.bind(p);
-  const gate = new Promise((go) => { window.__releaseText = go; });
-  p.getTextContent = (...args) => gate.then(() => read(...args));
-}, n);
+const holdText = (page, n) =>
+  page.evaluate(async (i) => {
+    const p = await window.__hooks.doc.getPage(i);
+    const read = p.getTextContent.bind(p);
+    const gate = new Promise((go) => {
+      window.__releaseText = go;
+    });
+    p.getTextContent = (...args) => gate.then(() => read(...args));
+  }, n);
 
 describe('find bar', () => {
-  test('the find button comes with the first document; it and Ctrl+F open the bar, its field focused',
-    () => withViewer(browser, {}, async (page) => {
+  test('the find button comes with the first document; it and Ctrl+F open the bar, its field focused', () =>
+    withViewer(browser, {}, async (page) => {
       await page.keyboard.press('Control+f');
-      assert.deepEqual(await page.evaluate(() => ['find', 'findbar'].map((id) => document.getElementById(id))), [null, null]);
+      assert.deepEqual(await page.evaluate(() => ['find', 'findbar'].map((id) => document.getElementById(id))), [
+        null,
+        null,
+      ]);
       await openDoc(page, 'find.pdf', FIND_DOC);
-      const button = await page.$eval('#find', (el) => [el.parentElement.firstElementChild.id, el.nextElementSibling.id,
-        el.disabled, el.title, el.getAttribute('aria-label')]);
+      const button = await page.$eval('#find', (el) => [
+        el.parentElement.firstElementChild.id,
+        el.nextElementSibling.id,
+        el.disabled,
+        el.title,
+        el.getAttribute('aria-label'),
+      ]);
       assert.deepEqual(button, ['find', 'save', false, 'Find in document (Ctrl+F)', 'Find']);
       assert.equal(await barShown(page), false);
       await page.click('#find');
@@ -86,15 +104,16 @@ describe('find bar', () => {
       assert.equal(await focused(page), 'findq');
     }));
 
-  test('keys typed in the field stay there; Ctrl+S and Ctrl+P work from it; Escape closes, clears and gives the focus back',
-    () => withViewer(browser, { host: true }, async (page) => {
+  test('keys typed in the field stay there; Ctrl+S and Ctrl+P work from it; Escape closes, clears and gives the focus back', () =>
+    withViewer(browser, { host: true }, async (page) => {
       await openDoc(page, 'find.pdf', FIND_DOC);
       await page.keyboard.press('Control+f');
       await page.keyboard.type('lantern');
       assert.equal(await searched(page), '1 of 4');
       assert.equal((await currentMatch(page)).pg, '2');
       const before = await state(page);
-      for (const key of ['ArrowRight', 'ArrowLeft', 'Home', 'End', 'Control+PageDown', '+', '-']) await page.keyboard.press(key);
+      for (const key of ['ArrowRight', 'ArrowLeft', 'Home', 'End', 'Control+PageDown', '+', '-'])
+        await page.keyboard.press(key);
       const after = await state(page);
       assert.deepEqual([after.pg, after.zl, after.scrollTop], [before.pg, before.zl, before.scrollTop]);
       assert.equal(await page.inputValue('#findq'), 'lantern+-');
@@ -118,8 +137,8 @@ describe('find bar', () => {
 });
 
 describe('finding in the whole document', () => {
-  test('a word first found on a later page: the page field follows; Enter, F3 and the buttons step round both ends',
-    () => withViewer(browser, {}, async (page) => {
+  test('a word first found on a later page: the page field follows; Enter, F3 and the buttons step round both ends', () =>
+    withViewer(browser, {}, async (page) => {
       await openDoc(page, 'find.pdf', FIND_DOC);
       assert.equal(await findFromTop(page, 'lantern'), '1 of 4');
       const first = await currentMatch(page);
@@ -127,21 +146,31 @@ describe('finding in the whole document', () => {
       assert.deepEqual(first.lighter, ['LANTERN']); // the other match on the drawn page
       // how, then the count and the page of the current match (which the page field shows)
       const steps = [
-        ['Enter', '2 of 4', 2], ['F3', '3 of 4', 3], ['Enter', '4 of 4', 5], ['Enter', '1 of 4', 2],
-        ['Shift+Enter', '4 of 4', 5], ['Shift+F3', '3 of 4', 3], ['#findnext', '4 of 4', 5], ['#findprev', '3 of 4', 3],
+        ['Enter', '2 of 4', 2],
+        ['F3', '3 of 4', 3],
+        ['Enter', '4 of 4', 5],
+        ['Enter', '1 of 4', 2],
+        ['Shift+Enter', '4 of 4', 5],
+        ['Shift+F3', '3 of 4', 3],
+        ['#findnext', '4 of 4', 5],
+        ['#findprev', '3 of 4', 3],
       ];
       for (const [how, count, n] of steps) {
         if (how.startsWith('#')) await page.click(how);
         else await page.keyboard.press(how);
-        await page.waitForFunction(([c, i]) => document.getElementById('findn').textContent === c &&
-          document.querySelector(`.page[data-n="${i}"] .hit.cur`), [count, n]);
+        await page.waitForFunction(
+          ([c, i]) =>
+            document.getElementById('findn').textContent === c &&
+            document.querySelector(`.page[data-n="${i}"] .hit.cur`),
+          [count, n],
+        );
         const m = await currentMatch(page);
         assert.deepEqual([m.n, m.pg, m.inView, m.text.join('').toLowerCase()], [n, String(n), true, 'lantern'], how);
       }
     }));
 
-  test('case, accents and line breaks do not matter; white space matches any white space',
-    () => withViewer(browser, {}, async (page) => {
+  test('case, accents and line breaks do not matter; white space matches any white space', () =>
+    withViewer(browser, {}, async (page) => {
       await openDoc(page, 'find.pdf', FIND_DOC);
       // query, count, the current match's marked pieces (one a text item)
       const cases = [
@@ -165,48 +194,60 @@ describe('finding in the whole document', () => {
   // What comes while the search of "lantern" waits for page 3's text, and what is found in the end.
   const newer = [
     ['a newer query', (page) => page.fill('#findq', 'fox'), { count: '1 of 1', n: 2, marks: ['fox'] }],
-    ['a newer document', (page) => openDoc(page, 'other.pdf', linesDoc([['A second document with one lantern.'], ['No more.']])),
-      { count: '1 of 1', n: 1, marks: ['lantern'] }],
+    [
+      'a newer document',
+      (page) => openDoc(page, 'other.pdf', linesDoc([['A second document with one lantern.'], ['No more.']])),
+      { count: '1 of 1', n: 1, marks: ['lantern'] },
+    ],
   ];
   for (const [what, change, { count, n, marks }] of newer) {
-    test(`${what} drops the search under way`, () => withViewer(browser, {}, async (page) => {
-      await openDoc(page, 'find.pdf', FIND_DOC);
-      await holdText(page, 3);
-      await page.keyboard.press('Control+f');
-      await page.fill('#findq', 'lantern');
-      await page.waitForFunction(() => document.getElementById('findn').textContent === '2 found…');
-      await change(page);
-      await page.evaluate(() => window.__releaseText());
-      assert.equal(await searched(page), count);
-      await settle(page);
-      assert.equal(await countText(page), count);
-      const m = await currentMatch(page);
-      assert.deepEqual([m.n, m.pg], [n, String(n)]);
-      assert.deepEqual(await page.$$eval('.hit', (els) => els.map((el) => el.textContent)), marks);
-    }));
+    test(`${what} drops the search under way`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openDoc(page, 'find.pdf', FIND_DOC);
+        await holdText(page, 3);
+        await page.keyboard.press('Control+f');
+        await page.fill('#findq', 'lantern');
+        await page.waitForFunction(() => document.getElementById('findn').textContent === '2 found…');
+        await change(page);
+        await page.evaluate(() => window.__releaseText());
+        assert.equal(await searched(page), count);
+        await settle(page);
+        assert.equal(await countText(page), count);
+        const m = await currentMatch(page);
+        assert.deepEqual([m.n, m.pg], [n, String(n)]);
+        assert.deepEqual(await page.$$eval('.hit', (els) => els.map((el) => el.textContent)), marks);
+      }));
   }
 
-  test('the page texts are read once per document, in slices that leave the event loop free',
-    () => withViewer(browser, {}, async (page) => {
-      const pages = Array.from({ length: 300 }, (_, i) =>
-        [`Page ${i + 1} of a long document.`, i === 249 ? 'A needle in a haystack.' : 'Only hay on this page.']);
+  test('the page texts are read once per document, in slices that leave the event loop free', () =>
+    withViewer(browser, {}, async (page) => {
+      const pages = Array.from({ length: 300 }, (_, i) => [
+        `Page ${i + 1} of a long document.`,
+        i === 249 ? 'A needle in a haystack.' : 'Only hay on this page.',
+      ]);
       await openDoc(page, 'long.pdf', linesDoc(pages));
       await page.evaluate(async () => {
         window.__textReads = 0;
         for (let i = 1; i <= 300; i++) {
           const p = await window.__hooks.doc.getPage(i);
           const read = p.getTextContent.bind(p);
-          p.getTextContent = (...args) => { window.__textReads++; return read(...args); };
+          p.getTextContent = (...args) => {
+            window.__textReads++;
+            return read(...args);
+          };
         }
       });
       await page.keyboard.press('Control+f');
       // A timer started with the search runs while the search is still under way.
-      const early = await page.evaluate(() => new Promise((resolve) => {
-        const field = document.getElementById('findq');
-        field.value = 'needle';
-        field.dispatchEvent(new Event('input'));
-        setTimeout(() => resolve(document.getElementById('findn').textContent), 0);
-      }));
+      const early = await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const field = document.getElementById('findq');
+            field.value = 'needle';
+            field.dispatchEvent(new Event('input'));
+            setTimeout(() => resolve(document.getElementById('findn').textContent), 0);
+          }),
+      );
       assert.match(early, /^(Searching…|\d+ found…)$/);
       assert.equal(await searched(page), '1 of 1');
       assert.equal((await currentMatch(page)).n, 250);
@@ -221,31 +262,38 @@ describe('the bar in the layouts', () => {
   // The bar lies over the main area just below the header, inside the window, with its controls side by
   // side and room to type; opening it lays nothing out again.
   for (const width of [420, 1100]) {
-    test(`at ${width} px`, () => withViewer(browser, { width }, async (page) => {
-      await openDoc(page, 'find.pdf', FIND_DOC);
-      await trackLayouts(page);
-      const before = await state(page);
-      await page.click('#find');
-      await page.fill('#findq', 'lantern');
-      await searched(page);
-      const boxes = await page.evaluate(() => Object.fromEntries(
-        ['findbar', 'findq', 'findn', 'findprev', 'findnext', 'findclose', 'find', 'main'].map((id) => {
-          const r = document.getElementById(id).getBoundingClientRect();
-          return [id, { left: r.left, right: r.right, top: r.top, bottom: r.bottom }];
-        })));
-      const { findbar: bar, main } = boxes;
-      assert.ok(bar.left >= 0 && bar.right <= width, `bar ${bar.left}..${bar.right}`);
-      assert.ok(bar.top >= main.top && bar.bottom < main.top + 80, `bar at ${bar.top} under the header ending at ${main.top}`);
-      const row = ['findq', 'findn', 'findprev', 'findnext', 'findclose'].map((id) => boxes[id]);
-      row.forEach((b, i) => {
-        assert.ok(b.left >= bar.left && b.right <= bar.right, `control ${i} inside the bar`);
-        if (i) assert.ok(b.left >= row[i - 1].right, `control ${i} after the one before`);
-      });
-      assert.ok(boxes.findq.right - boxes.findq.left >= 150, 'room to type');
-      assert.ok(boxes.find.right <= width && boxes.find.bottom <= main.top, 'the find button in the header');
-      const after = await state(page);
-      assert.equal(await layouts(page), 0);
-      assert.deepEqual([after.clientWidth, after.clientHeight], [before.clientWidth, before.clientHeight]);
-    }));
+    test(`at ${width} px`, () =>
+      withViewer(browser, { width }, async (page) => {
+        await openDoc(page, 'find.pdf', FIND_DOC);
+        await trackLayouts(page);
+        const before = await state(page);
+        await page.click('#find');
+        await page.fill('#findq', 'lantern');
+        await searched(page);
+        const boxes = await page.evaluate(() =>
+          Object.fromEntries(
+            ['findbar', 'findq', 'findn', 'findprev', 'findnext', 'findclose', 'find', 'main'].map((id) => {
+              const r = document.getElementById(id).getBoundingClientRect();
+              return [id, { left: r.left, right: r.right, top: r.top, bottom: r.bottom }];
+            }),
+          ),
+        );
+        const { findbar: bar, main } = boxes;
+        assert.ok(bar.left >= 0 && bar.right <= width, `bar ${bar.left}..${bar.right}`);
+        assert.ok(
+          bar.top >= main.top && bar.bottom < main.top + 80,
+          `bar at ${bar.top} under the header ending at ${main.top}`,
+        );
+        const row = ['findq', 'findn', 'findprev', 'findnext', 'findclose'].map((id) => boxes[id]);
+        row.forEach((b, i) => {
+          assert.ok(b.left >= bar.left && b.right <= bar.right, `control ${i} inside the bar`);
+          if (i) assert.ok(b.left >= row[i - 1].right, `control ${i} after the one before`);
+        });
+        assert.ok(boxes.findq.right - boxes.findq.left >= 150, 'room to type');
+        assert.ok(boxes.find.right <= width && boxes.find.bottom <= main.top, 'the find button in the header');
+        const after = await state(page);
+        assert.equal(await layouts(page), 0);
+        assert.deepEqual([after.clientWidth, after.clientHeight], [before.clientWidth, before.clientHeight]);
+      }));
   }
 });

@@ -30,7 +30,7 @@ function chromiumPath() {
   try {
     return execFileSync('which', ['chromium'], { encoding: 'utf8' }).trim();
   } catch {
-    throw new Error('chromium not found: install Debian\'s chromium or set CHROMIUM');
+    throw new Error("chromium not found: install Debian's chromium or set CHROMIUM");
   }
 }
 
@@ -39,8 +39,13 @@ function stagedNow() {
   const dir = mkdtempSync(join(tmpdir(), 'ovelo-page-'));
   try {
     const out = join(dir, 'index.html');
-    execFileSync('cmake', [`-DPAGE=${join(root, 'www', 'index.html')}`, `-DLOGO=${join(root, 'icons', 'logo.svg')}`,
-      `-DOUT=${out}`, '-P', join(root, 'tools', 'stage_page.cmake')]);
+    execFileSync('cmake', [
+      `-DPAGE=${join(root, 'www', 'index.html')}`,
+      `-DLOGO=${join(root, 'icons', 'logo.svg')}`,
+      `-DOUT=${out}`,
+      '-P',
+      join(root, 'tools', 'stage_page.cmake'),
+    ]);
     return readFileSync(out);
   } finally {
     rmSync(dir, { recursive: true });
@@ -52,8 +57,10 @@ function stagedNow() {
 function checkStaged() {
   const staged = join(wwwDir, 'index.html');
   if (!existsSync(staged) || !readFileSync(staged).equals(stagedNow())) {
-    throw new Error(`${staged} is missing or older than www/index.html or icons/logo.svg: ` +
-      `cmake --build ${dirname(wwwDir)} --target ovelo_www`);
+    throw new Error(
+      `${staged} is missing or older than www/index.html or icons/logo.svg: ` +
+        `cmake --build ${dirname(wwwDir)} --target ovelo_www`,
+    );
   }
 }
 
@@ -64,8 +71,13 @@ export async function launch({ scrollbars = false } = {}) {
     executablePath: chromiumPath(),
     headless: true,
     ignoreDefaultArgs: scrollbars ? ['--hide-scrollbars'] : [],
-    args: ['--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+    args: [
+      '--disable-gpu',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
   });
 }
 
@@ -83,10 +95,19 @@ function baseName(pathname) {
   return decodeURIComponent(pathname.split('/').pop());
 }
 
-export async function openPage(browser, {
-  width = 1100, height = 800, deviceScaleFactor = 1, bridge = null, init = null,
-  blockScripts = [], reducedMotion, url = 'index.html',
-} = {}) {
+export async function openPage(
+  browser,
+  {
+    width = 1100,
+    height = 800,
+    deviceScaleFactor = 1,
+    bridge = null,
+    init = null,
+    blockScripts = [],
+    reducedMotion,
+    url = 'index.html',
+  } = {},
+) {
   const options = { viewport: { width, height }, deviceScaleFactor };
   if (reducedMotion !== undefined) options.reducedMotion = reducedMotion;
   const context = await browser.newContext(options);

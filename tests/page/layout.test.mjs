@@ -6,8 +6,12 @@ import { launch } from './harness.mjs';
 import { withViewer, openFixture, settle, state, renders, trackLayouts, layouts } from './viewer.mjs';
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 describe('fit scale and slot sizes', () => {
   // first: the view after opening (auto cap); fit: after the Fit button (no cap); [label, slot w, slot h].
@@ -19,28 +23,37 @@ describe('fit scale and slot sizes', () => {
     { file: 'wide-5000.pdf', width: 400, first: ['10%', 500, 100], fit: ['10%', 500, 100] },
   ];
   for (const { file, width, first, fit } of cases) {
-    test(`${file} in a main area ${width} wide`, () => withViewer(browser, { width }, async (page) => {
-      await openFixture(page, file);
-      let s = await state(page);
-      assert.equal(s.clientWidth, width);
-      assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], first);
-      await page.click('#fit');
-      await settle(page);
-      s = await state(page);
-      assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], fit);
-    }));
+    test(`${file} in a main area ${width} wide`, () =>
+      withViewer(browser, { width }, async (page) => {
+        await openFixture(page, file);
+        let s = await state(page);
+        assert.equal(s.clientWidth, width);
+        assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], first);
+        await page.click('#fit');
+        await settle(page);
+        s = await state(page);
+        assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], fit);
+      }));
   }
 
-  test('pages of different widths share one scale and are centred', () => withViewer(browser, { width: 1024 }, async (page) => {
-    await openFixture(page, 'mixed.pdf');
-    const { slots, clientWidth } = await state(page);
-    // The widest page (918) sets the scale; the cap, max(1, 900/918) = 1, keeps it at 100 %.
-    assert.deepEqual(slots.map((x) => x.w), [612, 400, 918]);
-    await page.click('#fit'); // 1000/918 without the cap
-    const fitted = (await state(page)).slots;
-    assert.deepEqual(fitted.map((x) => x.w), [666, 435, 1000]);
-    for (const x of [...slots, ...fitted]) assert.ok(Math.abs(x.left + x.w / 2 - clientWidth / 2) <= 1, `slot ${x.n} centred`);
-  }));
+  test('pages of different widths share one scale and are centred', () =>
+    withViewer(browser, { width: 1024 }, async (page) => {
+      await openFixture(page, 'mixed.pdf');
+      const { slots, clientWidth } = await state(page);
+      // The widest page (918) sets the scale; the cap, max(1, 900/918) = 1, keeps it at 100 %.
+      assert.deepEqual(
+        slots.map((x) => x.w),
+        [612, 400, 918],
+      );
+      await page.click('#fit'); // 1000/918 without the cap
+      const fitted = (await state(page)).slots;
+      assert.deepEqual(
+        fitted.map((x) => x.w),
+        [666, 435, 1000],
+      );
+      for (const x of [...slots, ...fitted])
+        assert.ok(Math.abs(x.left + x.w / 2 - clientWidth / 2) <= 1, `slot ${x.n} centred`);
+    }));
 });
 
 describe('canvas resolution', () => {
@@ -52,8 +65,8 @@ describe('canvas resolution', () => {
     { what: 'no ratio reported', deviceScaleFactor: 2, init: ratio0, canvas: [900, 1164] },
   ];
   for (const { what, deviceScaleFactor, init, canvas } of cases) {
-    test(`${what}: a 612 x 792 page at 900/612 has a ${canvas.join(' x ')} canvas`,
-      () => withViewer(browser, { width: 1024, deviceScaleFactor, init }, async (page) => {
+    test(`${what}: a 612 x 792 page at 900/612 has a ${canvas.join(' x ')} canvas`, () =>
+      withViewer(browser, { width: 1024, deviceScaleFactor, init }, async (page) => {
         await openFixture(page, 'letter.pdf');
         const [slot] = (await state(page)).slots;
         assert.deepEqual([slot.w, slot.h], [900, 1164]);
@@ -63,99 +76,125 @@ describe('canvas resolution', () => {
 });
 
 describe('lazy drawing', () => {
-  const drawnAre = (s) => assert.deepEqual(
-    s.slots.filter((x) => x.done !== null).map((x) => x.n),
-    s.slots.filter((x) => x.inBand).map((x) => x.n));
+  const drawnAre = (s) =>
+    assert.deepEqual(
+      s.slots.filter((x) => x.done !== null).map((x) => x.n),
+      s.slots.filter((x) => x.inBand).map((x) => x.n),
+    );
 
-  test('only the slots within 600 px of the view are drawn, also after scrolling', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    let s = await state(page);
-    drawnAre(s);
-    assert.ok(s.slots.filter((x) => x.inBand).length < 5);
-    await page.evaluate(() => { document.getElementById('main').scrollTop = 20 * 1180; });
-    await settle(page);
-    s = await state(page);
-    assert.ok(s.slots[20].canvas && s.slots[39].done === null);
-    // Slots that left the band keep their canvases.
-    assert.ok(s.slots[0].canvas);
-  }));
+  test('only the slots within 600 px of the view are drawn, also after scrolling', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      let s = await state(page);
+      drawnAre(s);
+      assert.ok(s.slots.filter((x) => x.inBand).length < 5);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 20 * 1180;
+      });
+      await settle(page);
+      s = await state(page);
+      assert.ok(s.slots[20].canvas && s.slots[39].done === null);
+      // Slots that left the band keep their canvases.
+      assert.ok(s.slots[0].canvas);
+    }));
 
-  test('a render finished after a layout never shows', () => withViewer(browser, { width: 1024 }, async (page) => {
-    await openFixture(page, 'three.pdf');
-    await page.evaluate(() => {
-      window.__hooks.hold.add(1);
-      window.__added = [];
-      new MutationObserver((rs) => rs.forEach((r) => r.addedNodes.forEach((n) => {
-        if (n.tagName === 'CANVAS' && r.target.dataset.n === '1') window.__added.push(n.width);
-      }))).observe(document.getElementById('pages'), { childList: true, subtree: true });
-    });
-    await page.click('#zin'); // 150 %: page 1 is held
-    await page.waitForFunction(() => window.__hooks.held.length === 1);
-    await page.click('#zin'); // 175 %: page 1 is held again
-    await page.waitForFunction(() => window.__hooks.held.length === 2);
-    await page.evaluate(() => { window.__hooks.hold.clear(); window.__hooks.release(); });
-    await settle(page);
-    const added = await page.evaluate(() => window.__added);
-    assert.deepEqual(added, [1071], 'page 1 got only its 175 % canvas (612 x 1.75)');
-    assert.equal((await state(page)).slots[0].canvas[0], 1071);
-  }));
+  test('a render finished after a layout never shows', () =>
+    withViewer(browser, { width: 1024 }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      await page.evaluate(() => {
+        window.__hooks.hold.add(1);
+        window.__added = [];
+        new MutationObserver((rs) =>
+          rs.forEach((r) =>
+            r.addedNodes.forEach((n) => {
+              if (n.tagName === 'CANVAS' && r.target.dataset.n === '1') window.__added.push(n.width);
+            }),
+          ),
+        ).observe(document.getElementById('pages'), { childList: true, subtree: true });
+      });
+      await page.click('#zin'); // 150 %: page 1 is held
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await page.click('#zin'); // 175 %: page 1 is held again
+      await page.waitForFunction(() => window.__hooks.held.length === 2);
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await settle(page);
+      const added = await page.evaluate(() => window.__added);
+      assert.deepEqual(added, [1071], 'page 1 got only its 175 % canvas (612 x 1.75)');
+      assert.equal((await state(page)).slots[0].canvas[0], 1071);
+    }));
 
-  test('a page that fails to render stays blank until the next layout', () => withViewer(browser, {}, async (page) => {
-    await page.evaluate(() => window.__hooks.fail.add(2));
-    await openFixture(page, 'pages-12.pdf');
-    const tries = async () => (await renders(page)).filter((r) => r.n === 2).length;
-    let s = await state(page);
-    assert.equal(s.slots[1].child, null);
-    assert.notEqual(s.slots[1].done, null);
-    assert.equal(await tries(), 1);
-    await page.evaluate(() => { document.getElementById('main').scrollTop = 10 * 1180; });
-    await settle(page);
-    await page.evaluate(() => { document.getElementById('main').scrollTop = 0; });
-    await settle(page);
-    assert.equal(await tries(), 1);
-    await page.click('#fit');
-    await page.evaluate(() => { document.getElementById('main').scrollTop = document.querySelector('[data-n="2"]').offsetTop; });
-    await settle(page);
-    assert.equal(await tries(), 2);
-    s = await state(page);
-    assert.equal(s.slots[1].child, null);
-  }));
+  test('a page that fails to render stays blank until the next layout', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() => window.__hooks.fail.add(2));
+      await openFixture(page, 'pages-12.pdf');
+      const tries = async () => (await renders(page)).filter((r) => r.n === 2).length;
+      let s = await state(page);
+      assert.equal(s.slots[1].child, null);
+      assert.notEqual(s.slots[1].done, null);
+      assert.equal(await tries(), 1);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 10 * 1180;
+      });
+      await settle(page);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 0;
+      });
+      await settle(page);
+      assert.equal(await tries(), 1);
+      await page.click('#fit');
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = document.querySelector('[data-n="2"]').offsetTop;
+      });
+      await settle(page);
+      assert.equal(await tries(), 2);
+      s = await state(page);
+      assert.equal(s.slots[1].child, null);
+    }));
 
-  test('every layout redraws the pages near the view, and only them', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await trackLayouts(page);
-    const before = (await renders(page)).length;
-    await page.click('#fit');
-    await settle(page);
-    const s = await state(page);
-    assert.equal(await layouts(page), 1);
-    assert.equal((await renders(page)).length - before, s.slots.filter((x) => x.inBand).length);
-  }));
+  test('every layout redraws the pages near the view, and only them', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await trackLayouts(page);
+      const before = (await renders(page)).length;
+      await page.click('#fit');
+      await settle(page);
+      const s = await state(page);
+      assert.equal(await layouts(page), 1);
+      assert.equal((await renders(page)).length - before, s.slots.filter((x) => x.inBand).length);
+    }));
 });
 
 describe('canvas memory', () => {
-  test('far canvases are released past the budget and drawn again when near', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 250 %: 1530 x 1980, ~12 MB a canvas
-    await settle(page);
-    const held = async () => (await state(page)).slots.filter((x) => x.canvas);
-    const mb = (slots) => slots.reduce((t, x) => t + x.canvas[0] * x.canvas[1] * 4, 0) / 2 ** 20;
-    let most = 0;
-    for (let top = 0; ; top += 1500) {
-      await page.evaluate((t) => { document.getElementById('main').scrollTop = t; }, top);
+  test('far canvases are released past the budget and drawn again when near', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 250 %: 1530 x 1980, ~12 MB a canvas
       await settle(page);
+      const held = async () => (await state(page)).slots.filter((x) => x.canvas);
+      const mb = (slots) => slots.reduce((t, x) => t + x.canvas[0] * x.canvas[1] * 4, 0) / 2 ** 20;
+      let most = 0;
+      for (let top = 0; ; top += 1500) {
+        await page.evaluate((t) => {
+          document.getElementById('main').scrollTop = t;
+        }, top);
+        await settle(page);
+        const s = await state(page);
+        most = Math.max(most, mb(s.slots.filter((x) => x.canvas)));
+        if (s.scrollTop >= s.maxScroll) break;
+      }
+      // The budget is 256 MiB; one canvas more may be placed before the farthest is let go.
+      assert.ok(most <= 256 + 12, `at most ${most} MiB of canvases`);
       const s = await state(page);
-      most = Math.max(most, mb(s.slots.filter((x) => x.canvas)));
-      if (s.scrollTop >= s.maxScroll) break;
-    }
-    // The budget is 256 MiB; one canvas more may be placed before the farthest is let go.
-    assert.ok(most <= 256 + 12, `at most ${most} MiB of canvases`);
-    const s = await state(page);
-    assert.equal(s.slots[0].canvas, null);
-    assert.equal(s.slots[0].done, null); // released: drawn again when it comes near
-    assert.ok((await held()).length > 5);
-    await page.evaluate(() => { document.getElementById('main').scrollTop = 0; });
-    await settle(page);
-    assert.ok((await state(page)).slots[0].canvas);
-  }));
+      assert.equal(s.slots[0].canvas, null);
+      assert.equal(s.slots[0].done, null); // released: drawn again when it comes near
+      assert.ok((await held()).length > 5);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 0;
+      });
+      await settle(page);
+      assert.ok((await state(page)).slots[0].canvas);
+    }));
 });

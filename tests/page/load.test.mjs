@@ -3,13 +3,30 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
 import {
-  MSG, withViewer, openFixture, waitForLoad, markSlots, settle, state, dropFiles, filePayload, fixtureBytes,
-  nextCall, answer, hostEvent, trackLayouts, layouts,
+  MSG,
+  withViewer,
+  openFixture,
+  waitForLoad,
+  markSlots,
+  settle,
+  state,
+  dropFiles,
+  filePayload,
+  fixtureBytes,
+  nextCall,
+  answer,
+  hostEvent,
+  trackLayouts,
+  layouts,
 } from './viewer.mjs';
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 const DOC_CONTROLS = { pg: false, zout: false, zl: false, zin: false, fit: false, save: false, print: false };
 
@@ -25,54 +42,62 @@ async function threeStillShown(page) {
 }
 
 describe('loading a document', () => {
-  test('shows it at page 1 with its name, title and controls', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    const s = await state(page);
-    assert.equal(s.title, 'pages-12.pdf · Ovelo');
-    assert.equal(s.fname, 'pages-12.pdf');
-    assert.equal(s.fnameTitle, 'pages-12.pdf');
-    assert.equal(s.dropHidden, true);
-    assert.equal(s.err, '');
-    assert.equal(s.count, '/ 12');
-    assert.equal(s.pg, '1');
-    assert.deepEqual(s.disabled, { ...DOC_CONTROLS, prev: true, next: false });
-    assert.deepEqual(s.slots.map((x) => x.n), Array.from({ length: 12 }, (_, i) => i + 1));
-  }));
+  test('shows it at page 1 with its name, title and controls', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      const s = await state(page);
+      assert.equal(s.title, 'pages-12.pdf · Ovelo');
+      assert.equal(s.fname, 'pages-12.pdf');
+      assert.equal(s.fnameTitle, 'pages-12.pdf');
+      assert.equal(s.dropHidden, true);
+      assert.equal(s.err, '');
+      assert.equal(s.count, '/ 12');
+      assert.equal(s.pg, '1');
+      assert.deepEqual(s.disabled, { ...DOC_CONTROLS, prev: true, next: false });
+      assert.deepEqual(
+        s.slots.map((x) => x.n),
+        Array.from({ length: 12 }, (_, i) => i + 1),
+      );
+    }));
 
-  test('a one-page document leaves both page buttons disabled', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'one.pdf');
-    assert.deepEqual((await state(page)).disabled, { ...DOC_CONTROLS, prev: true, next: true });
-  }));
+  test('a one-page document leaves both page buttons disabled', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'one.pdf');
+      assert.deepEqual((await state(page)).disabled, { ...DOC_CONTROLS, prev: true, next: true });
+    }));
 
-  test('measures pages with their own rotation applied', () => withViewer(browser, { width: 1024 }, async (page) => {
-    await openFixture(page, 'rotated.pdf');
-    const [first, second] = (await state(page)).slots;
-    // 612 x 792 turned a quarter is 792 wide; the widest page sets the scale 900/792.
-    const s = 900 / 792;
-    assert.deepEqual([first.w, first.h], [Math.floor(792 * s), Math.floor(612 * s)]);
-    assert.deepEqual([second.w, second.h], [Math.floor(612 * s), Math.floor(792 * s)]);
-  }));
+  test('measures pages with their own rotation applied', () =>
+    withViewer(browser, { width: 1024 }, async (page) => {
+      await openFixture(page, 'rotated.pdf');
+      const [first, second] = (await state(page)).slots;
+      // 612 x 792 turned a quarter is 792 wide; the widest page sets the scale 900/792.
+      const s = 900 / 792;
+      assert.deepEqual([first.w, first.h], [Math.floor(792 * s), Math.floor(612 * s)]);
+      assert.deepEqual([second.w, second.h], [Math.floor(612 * s), Math.floor(792 * s)]);
+    }));
 
-  test('uses the worker code of the page and fetches nothing else', () => withViewer(browser, {}, async (page, requests) => {
-    const messages = [];
-    page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
-    await openFixture(page, 'sample.pdf');
-    const fetched = requests.map((r) => new URL(r).pathname).filter((p) => !p.endsWith('.woff2'));
-    assert.deepEqual(fetched, ['/index.html', '/pdf.min.js', '/pdf.worker.min.js']);
-    // The library says once that it runs its worker code in the page; nothing else is reported.
-    assert.deepEqual(messages, ['log: Warning: Setting up fake worker.']);
-  }));
+  test('uses the worker code of the page and fetches nothing else', () =>
+    withViewer(browser, {}, async (page, requests) => {
+      const messages = [];
+      page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
+      await openFixture(page, 'sample.pdf');
+      const fetched = requests.map((r) => new URL(r).pathname).filter((p) => !p.endsWith('.woff2'));
+      assert.deepEqual(fetched, ['/index.html', '/pdf.min.js', '/pdf.worker.min.js']);
+      // The library says once that it runs its worker code in the page; nothing else is reported.
+      assert.deepEqual(messages, ['log: Warning: Setting up fake worker.']);
+    }));
 
-  test('choosing the same file twice loads it twice', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'three.pdf');
-    await trackLayouts(page);
-    await openFixture(page, 'three.pdf');
-    assert.equal(await layouts(page), 1);
-    assert.equal(await page.$eval('#fi', (el) => el.value), '');
-  }));
+  test('choosing the same file twice loads it twice', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'three.pdf');
+      await trackLayouts(page);
+      await openFixture(page, 'three.pdf');
+      assert.equal(await layouts(page), 1);
+      assert.equal(await page.$eval('#fi', (el) => el.value), '');
+    }));
 
-  test('a second document replaces one viewed at page 30: page 1, fit, only near slots drawn',
-    () => withViewer(browser, { width: 1024 }, async (page) => {
+  test('a second document replaces one viewed at page 30: page 1, fit, only near slots drawn', () =>
+    withViewer(browser, { width: 1024 }, async (page) => {
       await openFixture(page, 'pages-40.pdf');
       await page.fill('#pg', '30');
       await page.press('#pg', 'Enter');
@@ -82,19 +107,25 @@ describe('loading a document', () => {
       assert.equal(s.pg, '1');
       assert.equal(s.zl, '147%');
       assert.equal(s.scrollTop, 8); // the jump to page 1 (top 20, less 12)
-      assert.deepEqual(s.slots.filter((x) => x.done !== null).map((x) => x.n), s.slots.filter((x) => x.inBand).map((x) => x.n));
+      assert.deepEqual(
+        s.slots.filter((x) => x.done !== null).map((x) => x.n),
+        s.slots.filter((x) => x.inBand).map((x) => x.n),
+      );
       assert.ok(s.slots[0].canvas && !s.slots[11].inBand && s.slots[11].done === null);
     }));
 
-  test('the latest of two overlapping loads wins', () => withViewer(browser, {}, async (page) => {
-    await page.evaluate(() => { window.__hooks.holdOpens = 1; });
-    await markSlots(page);
-    await page.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
-    await page.waitForFunction(() => window.__hooks.heldOpens.length === 1);
-    await openFixture(page, 'three.pdf');
-    await page.evaluate(() => window.__hooks.releaseOpens());
-    await threeStillShown(page);
-  }));
+  test('the latest of two overlapping loads wins', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() => {
+        window.__hooks.holdOpens = 1;
+      });
+      await markSlots(page);
+      await page.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
+      await page.waitForFunction(() => window.__hooks.heldOpens.length === 1);
+      await openFixture(page, 'three.pdf');
+      await page.evaluate(() => window.__hooks.releaseOpens());
+      await threeStillShown(page);
+    }));
 });
 
 describe('failed loads', () => {
@@ -105,18 +136,19 @@ describe('failed loads', () => {
     { file: 'empty.pdf', message: MSG.open }, // a document without pages
   ];
   for (const { file, message } of cases) {
-    test(`${file} without a document: "${message}" in the drop zone`, () => withViewer(browser, {}, async (page) => {
-      await openFixture(page, file, { wait: false });
-      await page.waitForFunction(() => document.getElementById('err').textContent !== '');
-      const s = await state(page);
-      assert.equal(s.err, message);
-      assert.equal(s.dropHidden, false);
-      assert.equal(s.title, 'Ovelo');
-      assert.equal(Object.values(s.disabled).every(Boolean), true);
-    }));
+    test(`${file} without a document: "${message}" in the drop zone`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, file, { wait: false });
+        await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+        const s = await state(page);
+        assert.equal(s.err, message);
+        assert.equal(s.dropHidden, false);
+        assert.equal(s.title, 'Ovelo');
+        assert.equal(Object.values(s.disabled).every(Boolean), true);
+      }));
 
-    test(`${file} over an open document: message and toast, the open one stays usable`,
-      () => withViewer(browser, {}, async (page) => {
+    test(`${file} over an open document: message and toast, the open one stays usable`, () =>
+      withViewer(browser, {}, async (page) => {
         await openFixture(page, 'pages-12.pdf');
         await openFixture(page, file, { wait: false });
         await page.waitForFunction(() => document.getElementById('err').textContent !== '');
@@ -134,13 +166,14 @@ describe('failed loads', () => {
       }));
   }
 
-  test('an owner password alone does not stop opening', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'owner-only.pdf');
-    assert.equal((await state(page)).slots.length, 3);
-  }));
+  test('an owner password alone does not stop opening', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'owner-only.pdf');
+      assert.equal((await state(page)).slots.length, 3);
+    }));
 
-  test('without the PDF library the page starts and a load says the engine is missing',
-    () => withViewer(browser, { blockScripts: ['pdf.min.js'] }, async (page) => {
+  test('without the PDF library the page starts and a load says the engine is missing', () =>
+    withViewer(browser, { blockScripts: ['pdf.min.js'] }, async (page) => {
       await page.click('#open2').catch(() => {}); // the picker opens in a real window; here nothing
       await openFixture(page, 'three.pdf', { wait: false });
       await page.waitForFunction(() => document.getElementById('err').textContent !== '');
@@ -155,53 +188,65 @@ describe('drag and drop', () => {
     { what: 'a text file', files: [filePayload('notes.txt', 'text/plain', text)], opens: null },
     { what: 'no file at all', files: [], opens: null },
     {
-      what: 'a text file and a PDF', opens: 'b.pdf',
+      what: 'a text file and a PDF',
+      opens: 'b.pdf',
       files: [filePayload('notes.txt', 'text/plain', text), filePayload('b.pdf', 'application/pdf', pdf)],
     },
     { what: 'SCAN.PDF with an empty type', files: [filePayload('SCAN.PDF', '', pdf)], opens: 'SCAN.PDF' },
-    { what: 'a name without .pdf but a PDF type', files: [filePayload('scan', 'application/x-pdf', pdf)], opens: 'scan' },
+    {
+      what: 'a name without .pdf but a PDF type',
+      files: [filePayload('scan', 'application/x-pdf', pdf)],
+      opens: 'scan',
+    },
   ];
   for (const { what, files, opens } of cases) {
-    test(`dropping ${what}`, () => withViewer(browser, {}, async (page) => {
-      await markSlots(page);
-      await dropFiles(page, files);
-      if (opens) {
-        await waitForLoad(page, opens);
-        assert.equal((await state(page)).slots.length, 3);
-      } else {
-        assert.equal((await state(page)).err, MSG.notPdf);
-      }
-    }));
+    test(`dropping ${what}`, () =>
+      withViewer(browser, {}, async (page) => {
+        await markSlots(page);
+        await dropFiles(page, files);
+        if (opens) {
+          await waitForLoad(page, opens);
+          assert.equal((await state(page)).slots.length, 3);
+        } else {
+          assert.equal((await state(page)).err, MSG.notPdf);
+        }
+      }));
   }
 
-  test('the highlight survives moving between nested elements', () => withViewer(browser, {}, async (page) => {
-    const over = () => page.evaluate(() => document.body.classList.contains('over'));
-    const fire = (type, id) => page.evaluate(([t, i]) => document.getElementById(i)
-      .dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true })), [type, id]);
-    await fire('dragenter', 'drop');
-    await fire('dragenter', 'open2');
-    await fire('dragleave', 'drop');
-    assert.equal(await over(), true);
-    await fire('dragleave', 'open2');
-    assert.equal(await over(), false);
-    await fire('dragleave', 'drop'); // never below zero: one enter lights it again
-    await fire('dragenter', 'drop');
-    assert.equal(await over(), true);
-    await dropFiles(page, []);
-    assert.equal(await over(), false);
-  }));
+  test('the highlight survives moving between nested elements', () =>
+    withViewer(browser, {}, async (page) => {
+      const over = () => page.evaluate(() => document.body.classList.contains('over'));
+      const fire = (type, id) =>
+        page.evaluate(
+          ([t, i]) => document.getElementById(i).dispatchEvent(new DragEvent(t, { bubbles: true, cancelable: true })),
+          [type, id],
+        );
+      await fire('dragenter', 'drop');
+      await fire('dragenter', 'open2');
+      await fire('dragleave', 'drop');
+      assert.equal(await over(), true);
+      await fire('dragleave', 'open2');
+      assert.equal(await over(), false);
+      await fire('dragleave', 'drop'); // never below zero: one enter lights it again
+      await fire('dragenter', 'drop');
+      assert.equal(await over(), true);
+      await dropFiles(page, []);
+      assert.equal(await over(), false);
+    }));
 });
 
 // Files dragged from the file manager reach this web view as addresses only (no File objects): the drop
 // then just ends the drag, and the host's drop-files event, carrying their paths, decides.
 describe('dropping files the host names', () => {
-  const dropAddresses = (page, { uriList }) => page.evaluate((withList) => {
-    const dt = new DataTransfer();
-    if (withList) dt.setData('text/uri-list', 'file:///home/u/b.PDF');
-    document.body.classList.add('over');
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
-  }, uriList);
-  const readPaths = (page) => page.evaluate(() => window.__host.calls.filter((c) => c.cmd === 'read_pdf').map((c) => c.args.path));
+  const dropAddresses = (page, { uriList }) =>
+    page.evaluate((withList) => {
+      const dt = new DataTransfer();
+      if (withList) dt.setData('text/uri-list', 'file:///home/u/b.PDF');
+      document.body.classList.add('over');
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+    }, uriList);
+  const readPaths = (page) =>
+    page.evaluate(() => window.__host.calls.filter((c) => c.cmd === 'read_pdf').map((c) => c.args.path));
 
   const cases = [
     { what: 'a text file and b.PDF open b.PDF', paths: ['/home/u/notes.txt', '/home/u/b.PDF'], opens: 'b.PDF' },
@@ -211,61 +256,77 @@ describe('dropping files the host names', () => {
     { what: 'no path at all', paths: [], opens: null },
   ];
   for (const { what, paths, opens } of cases) {
-    test(`a drop with addresses and then ${what}`, () => withViewer(browser, { host: true }, async (page) => {
-      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-      await dropAddresses(page, { uriList: true });
-      const ended = await state(page);
-      assert.equal(ended.err, '', 'the drop itself shows nothing');
-      assert.equal(await page.evaluate(() => document.body.classList.contains('over')), false);
-      await hostEvent(page, 'drop-files', paths);
-      if (opens) {
-        const read = await nextCall(page, 'read_pdf');
-        assert.deepEqual(read.args, { path: paths.find((p) => p.endsWith(opens)) });
-        await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
-        await waitForLoad(page, opens);
-      } else {
-        assert.equal((await state(page)).err, MSG.notPdf);
-        assert.deepEqual(await readPaths(page), []);
-      }
-    }));
+    test(`a drop with addresses and then ${what}`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+        await dropAddresses(page, { uriList: true });
+        const ended = await state(page);
+        assert.equal(ended.err, '', 'the drop itself shows nothing');
+        assert.equal(await page.evaluate(() => document.body.classList.contains('over')), false);
+        await hostEvent(page, 'drop-files', paths);
+        if (opens) {
+          const read = await nextCall(page, 'read_pdf');
+          assert.deepEqual(read.args, { path: paths.find((p) => p.endsWith(opens)) });
+          await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+          await waitForLoad(page, opens);
+        } else {
+          assert.equal((await state(page)).err, MSG.notPdf);
+          assert.deepEqual(await readPaths(page), []);
+        }
+      }));
   }
 
   // Some web views give a drop both as File objects and as addresses, so the host names its paths too.
-  const dropBoth = (page) => page.evaluate((b64) => {
-    const dt = new DataTransfer();
-    dt.items.add(new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'b.pdf', { type: 'application/pdf' }));
-    dt.setData('text/uri-list', 'file:///home/u/b.pdf');
-    window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
-  }, fixtureBytes('three.pdf').toString('base64'));
-  const dragEnter = (page) => page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { cancelable: true })));
+  const dropBoth = (page) =>
+    page.evaluate((b64) => {
+      const dt = new DataTransfer();
+      dt.items.add(
+        new File([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], 'b.pdf', { type: 'application/pdf' }),
+      );
+      dt.setData('text/uri-list', 'file:///home/u/b.pdf');
+      window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+    }, fixtureBytes('three.pdf').toString('base64'));
+  const dragEnter = (page) =>
+    page.evaluate(() => window.dispatchEvent(new DragEvent('dragenter', { cancelable: true })));
   const orders = [
-    { what: 'the drop event first', reads: 0, steps: [dropBoth, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf'])] },
-    { what: 'the paths first', reads: 1, steps: [dragEnter, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf']), dropBoth] },
+    {
+      what: 'the drop event first',
+      reads: 0,
+      steps: [dropBoth, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf'])],
+    },
+    {
+      what: 'the paths first',
+      reads: 1,
+      steps: [dragEnter, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf']), dropBoth],
+    },
   ];
   for (const { what, reads, steps } of orders) {
-    test(`a drop with both files and addresses is loaded once, ${what}`, () => withViewer(browser, { host: true }, async (page) => {
-      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-      await markSlots(page);
-      for (const step of steps) await step(page);
-      if (reads) await answer(page, (await nextCall(page, 'read_pdf')).index, { bytes: fixtureBytes('three.pdf') });
-      await waitForLoad(page, 'b.pdf');
-      await page.waitForTimeout(200); // room for a second load to start
-      await settle(page);
-      assert.equal((await readPaths(page)).length, reads);
-      assert.equal(await page.evaluate(() => window.__hooks.opens), 1);
-      assert.equal((await state(page)).err, '');
-    }));
+    test(`a drop with both files and addresses is loaded once, ${what}`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+        await markSlots(page);
+        for (const step of steps) await step(page);
+        if (reads) await answer(page, (await nextCall(page, 'read_pdf')).index, { bytes: fixtureBytes('three.pdf') });
+        await waitForLoad(page, 'b.pdf');
+        await page.waitForTimeout(200); // room for a second load to start
+        await settle(page);
+        assert.equal((await readPaths(page)).length, reads);
+        assert.equal(await page.evaluate(() => window.__hooks.opens), 1);
+        assert.equal((await state(page)).err, '');
+      }));
   }
 
-  test('a drop with neither files nor addresses still says it is not a PDF', () => withViewer(browser, { host: true }, async (page) => {
-    await dropAddresses(page, { uriList: false });
-    assert.equal((await state(page)).err, MSG.notPdf);
-  }));
+  test('a drop with neither files nor addresses still says it is not a PDF', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await dropAddresses(page, { uriList: false });
+      assert.equal((await state(page)).err, MSG.notPdf);
+    }));
 
-  test('without the host bridge a drop of addresses says it is not a PDF', () => withViewer(browser, {}, async (page) => {
-    await dropAddresses(page, { uriList: true });
-    assert.equal((await state(page)).err, MSG.notPdf);
-  }));
+  test('without the host bridge a drop of addresses says it is not a PDF', () =>
+    withViewer(browser, {}, async (page) => {
+      await dropAddresses(page, { uriList: true });
+      assert.equal((await state(page)).err, MSG.notPdf);
+    }));
 });
 
 describe('opening through the host', () => {
@@ -275,92 +336,119 @@ describe('opening through the host', () => {
     { path: '/home/u/dir/', name: 'document.pdf' },
   ];
   for (const { path, name } of names) {
-    test(`the last pending path ${JSON.stringify(path)} opens as ${name}`, () => withViewer(browser, { host: true }, async (page) => {
-      const pending = await nextCall(page, 'pending_files');
-      await answer(page, pending.index, { value: ['/home/u/first.pdf', path] });
-      const read = await nextCall(page, 'read_pdf');
-      assert.deepEqual(read.args, { path });
-      await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
-      await waitForLoad(page, name);
-      const calls = await page.evaluate(() => window.__host.calls.map((c) => c.cmd));
-      assert.deepEqual(calls, ['pending_files', 'read_pdf']);
-    }));
+    test(`the last pending path ${JSON.stringify(path)} opens as ${name}`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        const pending = await nextCall(page, 'pending_files');
+        await answer(page, pending.index, { value: ['/home/u/first.pdf', path] });
+        const read = await nextCall(page, 'read_pdf');
+        assert.deepEqual(read.args, { path });
+        await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+        await waitForLoad(page, name);
+        const calls = await page.evaluate(() => window.__host.calls.map((c) => c.cmd));
+        assert.deepEqual(calls, ['pending_files', 'read_pdf']);
+      }));
   }
 
-  test('a failed read says only "Could not open this PDF."', () => withViewer(browser, { host: true }, async (page) => {
-    await answer(page, (await nextCall(page, 'pending_files')).index, { value: ['/x/missing.pdf'] });
-    await answer(page, (await nextCall(page, 'read_pdf')).index, { error: 'No such file or directory (os error 2)' });
-    await page.waitForFunction(() => document.getElementById('err').textContent !== '');
-    assert.equal((await state(page)).err, MSG.open);
-  }));
+  test('a failed read says only "Could not open this PDF."', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await answer(page, (await nextCall(page, 'pending_files')).index, { value: ['/x/missing.pdf'] });
+      await answer(page, (await nextCall(page, 'read_pdf')).index, { error: 'No such file or directory (os error 2)' });
+      await page.waitForFunction(() => document.getElementById('err').textContent !== '');
+      assert.equal((await state(page)).err, MSG.open);
+    }));
 
-  test('an empty or failed pending list opens nothing', () => withViewer(browser, { host: true }, async (page) => {
-    await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-    await hostEvent(page, 'open-files', []); // its handler runs within this call
-    assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
-    assert.equal((await state(page)).dropHidden, false);
-  }));
+  test('an empty or failed pending list opens nothing', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+      await hostEvent(page, 'open-files', []); // its handler runs within this call
+      assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
+      assert.equal((await state(page)).dropHidden, false);
+    }));
 
   // A bridge whose pending_files call fails before it gives a promise: the page still starts completely.
   const brokenCalls = [
-    { what: 'throws', init: 'window.hostBridge.invoke = ((invoke) => (c, a) => { if (c === "pending_files") throw new Error("gone"); return invoke(c, a); })(window.hostBridge.invoke);' },
-    { what: 'returns no promise', init: 'window.hostBridge.invoke = ((invoke) => (c, a) => (c === "pending_files" ? undefined : invoke(c, a)))(window.hostBridge.invoke);' },
+    {
+      what: 'throws',
+      init: 'window.hostBridge.invoke = ((invoke) => (c, a) => { if (c === "pending_files") throw new Error("gone"); return invoke(c, a); })(window.hostBridge.invoke);',
+    },
+    {
+      what: 'returns no promise',
+      init: 'window.hostBridge.invoke = ((invoke) => (c, a) => (c === "pending_files" ? undefined : invoke(c, a)))(window.hostBridge.invoke);',
+    },
   ];
   for (const { what, init } of brokenCalls) {
-    test(`a pending_files call that ${what} leaves the page started`, () => withViewer(browser, { host: true, init }, async (page) => {
-      const errors = [];
-      page.on('pageerror', (e) => errors.push(e.message));
-      await page.reload({ waitUntil: 'load' }); // again, now that its errors are heard
-      assert.deepEqual(errors, []);
-      await openFixture(page, 'three.pdf');
-      await page.click('#print'); // bound after the start-up calls the host
-      await nextCall(page, 'print_page');
-    }));
+    test(`a pending_files call that ${what} leaves the page started`, () =>
+      withViewer(browser, { host: true, init }, async (page) => {
+        const errors = [];
+        page.on('pageerror', (e) => errors.push(e.message));
+        await page.reload({ waitUntil: 'load' }); // again, now that its errors are heard
+        assert.deepEqual(errors, []);
+        await openFixture(page, 'three.pdf');
+        await page.click('#print'); // bound after the start-up calls the host
+        await nextCall(page, 'print_page');
+      }));
   }
 
-  test('the open-files event opens the last path it names', () => withViewer(browser, { host: true }, async (page) => {
-    await answer(page, (await nextCall(page, 'pending_files')).index, { error: 'boom' });
-    await hostEvent(page, 'open-files', ['/a/one.pdf', '/a/two.pdf']);
-    const read = await nextCall(page, 'read_pdf');
-    assert.deepEqual(read.args, { path: '/a/two.pdf' });
-    await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
-    await waitForLoad(page, 'two.pdf');
-  }));
+  test('the open-files event opens the last path it names', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await answer(page, (await nextCall(page, 'pending_files')).index, { error: 'boom' });
+      await hostEvent(page, 'open-files', ['/a/one.pdf', '/a/two.pdf']);
+      const read = await nextCall(page, 'read_pdf');
+      assert.deepEqual(read.args, { path: '/a/two.pdf' });
+      await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
+      await waitForLoad(page, 'two.pdf');
+    }));
 });
 
 // A load is counted when its source starts, so a slow read or fetch started earlier never replaces a
 // document opened after it, nor says anything over it.
 describe('the latest load wins from the start of its source', () => {
-  const holdFetch = 'window.__fetches = []; window.fetch = () => new Promise((resolve, reject) => window.__fetches.push({ resolve, reject }));';
-  const finishRead = async (page, ok) => answer(page, (await nextCall(page, 'read_pdf')).index,
-    ok ? { bytes: fixtureBytes('pages-12.pdf') } : { error: 'Input/output error (os error 5)' });
+  const holdFetch =
+    'window.__fetches = []; window.fetch = () => new Promise((resolve, reject) => window.__fetches.push({ resolve, reject }));';
+  const finishRead = async (page, ok) =>
+    answer(
+      page,
+      (await nextCall(page, 'read_pdf')).index,
+      ok ? { bytes: fixtureBytes('pages-12.pdf') } : { error: 'Input/output error (os error 5)' },
+    );
   const sources = [
     {
-      what: 'the pending list', finish: finishRead,
+      what: 'the pending list',
+      finish: finishRead,
       start: async (page) => answer(page, (await nextCall(page, 'pending_files')).index, { value: ['/a/slow.pdf'] }),
     },
     {
-      what: 'the open-files event', finish: finishRead,
+      what: 'the open-files event',
+      finish: finishRead,
       start: (page) => hostEvent(page, 'open-files', ['/a/slow.pdf']),
     },
     {
-      what: 'the dropped-path route', finish: finishRead,
+      what: 'the dropped-path route',
+      finish: finishRead,
       start: (page) => hostEvent(page, 'drop-files', ['/a/slow.pdf']),
     },
     {
-      what: 'oveloOpenUrl', init: holdFetch,
-      start: (page) => page.evaluate(() => { window.oveloOpenUrl('http://ovelo.test/slow.pdf', 'slow.pdf'); }),
-      finish: (page, ok) => page.evaluate(([b64, good]) => {
-        const { resolve, reject } = window.__fetches[0];
-        if (good) resolve(new Response(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))));
-        else reject(new TypeError('Failed to fetch'));
-      }, [fixtureBytes('pages-12.pdf').toString('base64'), ok]),
+      what: 'oveloOpenUrl',
+      init: holdFetch,
+      start: (page) =>
+        page.evaluate(() => {
+          window.oveloOpenUrl('http://ovelo.test/slow.pdf', 'slow.pdf');
+        }),
+      finish: (page, ok) =>
+        page.evaluate(
+          ([b64, good]) => {
+            const { resolve, reject } = window.__fetches[0];
+            if (good) resolve(new Response(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))));
+            else reject(new TypeError('Failed to fetch'));
+          },
+          [fixtureBytes('pages-12.pdf').toString('base64'), ok],
+        ),
     },
   ];
   for (const { what, init, start, finish } of sources) {
     for (const ok of [true, false]) {
-      test(`${what}, ${ok ? 'succeeding' : 'failing'} after a later pick, changes nothing`,
-        () => withViewer(browser, { host: true, init }, async (page) => {
+      test(`${what}, ${ok ? 'succeeding' : 'failing'} after a later pick, changes nothing`, () =>
+        withViewer(browser, { host: true, init }, async (page) => {
           await start(page);
           await openFixture(page, 'three.pdf');
           await finish(page, ok);
@@ -372,30 +460,45 @@ describe('the latest load wins from the start of its source', () => {
 });
 
 describe('oveloOpenUrl', () => {
-  const blobUrl = (page) => page.evaluate((b64) => URL.createObjectURL(new Blob([
-    Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))])), fixtureBytes('three.pdf').toString('base64'));
+  const blobUrl = (page) =>
+    page.evaluate(
+      (b64) => URL.createObjectURL(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))])),
+      fixtureBytes('three.pdf').toString('base64'),
+    );
 
-  for (const [given, shown] of [['report.pdf', 'report.pdf'], ['', 'document.pdf'], [undefined, 'document.pdf']]) {
-    test(`opens an address under the name ${JSON.stringify(given)}`, () => withViewer(browser, {}, async (page) => {
-      const url = await blobUrl(page);
-      await page.evaluate(([u, n]) => window.oveloOpenUrl(u, n), [url, given]);
-      await waitForLoad(page, shown);
-    }));
+  for (const [given, shown] of [
+    ['report.pdf', 'report.pdf'],
+    ['', 'document.pdf'],
+    [undefined, 'document.pdf'],
+  ]) {
+    test(`opens an address under the name ${JSON.stringify(given)}`, () =>
+      withViewer(browser, {}, async (page) => {
+        const url = await blobUrl(page);
+        await page.evaluate(([u, n]) => window.oveloOpenUrl(u, n), [url, given]);
+        await waitForLoad(page, shown);
+      }));
   }
 
-  test('a failed fetch says "Could not open this PDF."', () => withViewer(browser, {}, async (page) => {
-    await page.evaluate(() => window.oveloOpenUrl('http://elsewhere.test/x.pdf', 'x.pdf'));
-    assert.equal((await state(page)).err, MSG.open);
-  }));
+  test('a failed fetch says "Could not open this PDF."', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() => window.oveloOpenUrl('http://elsewhere.test/x.pdf', 'x.pdf'));
+      assert.equal((await state(page)).err, MSG.open);
+    }));
 
-  test('is the only global the page script adds', () => withViewer(browser, {}, async (page) => {
-    const added = await page.evaluate(() => {
-      const frame = document.createElement('iframe');
-      document.body.append(frame);
-      const plain = new Set(Object.getOwnPropertyNames(frame.contentWindow));
-      return Object.getOwnPropertyNames(window).filter((k) => !plain.has(k)).sort();
-    });
-    // '0' is the frame made here; pdfjs* come from the library, __* from the test hooks.
-    assert.deepEqual(added.filter((k) => !/^(__|pdfjs|\d+$)/.test(k)), ['oveloOpenUrl']);
-  }));
+  test('is the only global the page script adds', () =>
+    withViewer(browser, {}, async (page) => {
+      const added = await page.evaluate(() => {
+        const frame = document.createElement('iframe');
+        document.body.append(frame);
+        const plain = new Set(Object.getOwnPropertyNames(frame.contentWindow));
+        return Object.getOwnPropertyNames(window)
+          .filter((k) => !plain.has(k))
+          .sort();
+      });
+      // '0' is the frame made here; pdfjs* come from the library, __* from the test hooks.
+      assert.deepEqual(
+        added.filter((k) => !/^(__|pdfjs|\d+$)/.test(k)),
+        ['oveloOpenUrl'],
+      );
+    }));
 });

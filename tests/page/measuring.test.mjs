@@ -7,21 +7,26 @@ import { launch } from './harness.mjs';
 import { withViewer, openFixture, settle, state } from './viewer.mjs';
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 const steps = [0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1, 1.1, 1.25, 1.5, 1.75, 2, 2.5, 3, 4, 5];
 
 // Every page's size at scale 1, as the library reports it.
-const pageSizes = (page) => page.evaluate(async () => {
-  const d = window.__hooks.doc;
-  const sizes = [];
-  for (let i = 1; i <= d.numPages; i++) {
-    const { width: w, height: h } = (await d.getPage(i)).getViewport({ scale: 1 });
-    sizes.push({ w, h });
-  }
-  return sizes;
-});
+const pageSizes = (page) =>
+  page.evaluate(async () => {
+    const d = window.__hooks.doc;
+    const sizes = [];
+    for (let i = 1; i <= d.numPages; i++) {
+      const { width: w, height: h } = (await d.getPage(i)).getViewport({ scale: 1 });
+      sizes.push({ w, h });
+    }
+    return sizes;
+  });
 
 function fitScale(sizes, clientWidth) {
   const w = Math.max(...sizes.map((s) => s.w));
@@ -58,11 +63,14 @@ const readingFrac = (s, n) => (s.scrollTop + 12 - s.slots[n - 1].top) / s.slots[
 
 // Waits for a smooth scroll to end: the position unchanged over a few frames.
 async function scrollEnded(page) {
-  await page.waitForFunction(() => new Promise((resolve) => {
-    const main = document.getElementById('main');
-    const at = main.scrollTop;
-    setTimeout(() => resolve(main.scrollTop === at), 200);
-  }));
+  await page.waitForFunction(
+    () =>
+      new Promise((resolve) => {
+        const main = document.getElementById('main');
+        const at = main.scrollTop;
+        setTimeout(() => resolve(main.scrollTop === at), 200);
+      }),
+  );
 }
 
 describe('measuring pages after the first layout', () => {
@@ -72,8 +80,8 @@ describe('measuring pages after the first layout', () => {
   ];
 
   for (const { file, what } of files) {
-    test(`${what}: the column, the controls and the view are those of the measured pages`,
-      () => withViewer(browser, { width: 1024, height: 800 }, async (page) => {
+    test(`${what}: the column, the controls and the view are those of the measured pages`, () =>
+      withViewer(browser, { width: 1024, height: 800 }, async (page) => {
         await openFixture(page, file);
         const sizes = await pageSizes(page);
         const s = await state(page);
@@ -83,28 +91,37 @@ describe('measuring pages after the first layout', () => {
         assert.deepEqual([s.pg, s.count, s.disabled.prev, s.disabled.next], ['1', '/ 80', true, false]);
         // Scroll tracking: the page under the line 35 % down the view.
         for (const n of [10, 37, 64]) {
-          await page.evaluate(([top, h]) => { document.getElementById('main').scrollTop = top - 0.35 * h + 1; },
-            [s.slots[n - 1].top, s.clientHeight]);
+          await page.evaluate(
+            ([top, h]) => {
+              document.getElementById('main').scrollTop = top - 0.35 * h + 1;
+            },
+            [s.slots[n - 1].top, s.clientHeight],
+          );
           await page.waitForFunction((want) => document.getElementById('pg').value === want, String(n));
         }
         // Zoom: the next step, every slot at its own size.
         await page.click('#zin');
         await settle(page);
-        assertColumn(await state(page), sizes, steps.find((z) => z > scale + 0.001));
+        assertColumn(
+          await state(page),
+          sizes,
+          steps.find((z) => z > scale + 0.001),
+        );
       }));
   }
 
-  test('the first page is drawn while later pages are still to be measured', () => withViewer(browser, {}, async (page) => {
-    await openHeld(page, 'mixed-80.pdf', 50);
-    await page.waitForFunction(() => document.querySelector('#pages .page[data-n="1"] > canvas'));
-    const s = await state(page);
-    assert.equal(s.slots.length, 80);
-    assert.equal(s.title, 'Ovelo', 'the title comes once every page is measured');
-    assert.equal(s.fname, 'mixed-80.pdf');
-    assert.equal(s.disabled.zin, false);
-    await release(page);
-    await waitTitle(page, 'mixed-80.pdf');
-  }));
+  test('the first page is drawn while later pages are still to be measured', () =>
+    withViewer(browser, {}, async (page) => {
+      await openHeld(page, 'mixed-80.pdf', 50);
+      await page.waitForFunction(() => document.querySelector('#pages .page[data-n="1"] > canvas'));
+      const s = await state(page);
+      assert.equal(s.slots.length, 80);
+      assert.equal(s.title, 'Ovelo', 'the title comes once every page is measured');
+      assert.equal(s.fname, 'mixed-80.pdf');
+      assert.equal(s.disabled.zin, false);
+      await release(page);
+      await waitTitle(page, 'mixed-80.pdf');
+    }));
 
   // What is done while page 50 is held, and where the view must be once every page is measured.
   const actions = [
@@ -133,7 +150,9 @@ describe('measuring pages after the first layout', () => {
         await page.fill('#pg', '30');
         await page.press('#pg', 'Enter');
         await scrollEnded(page);
-        await page.evaluate(() => { document.getElementById('main').scrollTop += 200; });
+        await page.evaluate(() => {
+          document.getElementById('main').scrollTop += 200;
+        });
         await page.click('#zin');
         const s = await state(page);
         return { frac: readingFrac(s, 30), zl: s.zl };
@@ -142,19 +161,23 @@ describe('measuring pages after the first layout', () => {
         assert.equal(s.pg, '30');
         assert.equal(s.zl, before.zl, 'the zoom stays');
         assertColumn(s, sizes, Number(before.zl.slice(0, -1)) / 100);
-        assert.ok(Math.abs(readingFrac(s, 30) - before.frac) <= 1 / s.slots[29].h, `${readingFrac(s, 30)} vs ${before.frac}`);
+        assert.ok(
+          Math.abs(readingFrac(s, 30) - before.frac) <= 1 / s.slots[29].h,
+          `${readingFrac(s, 30)} vs ${before.frac}`,
+        );
       },
     },
   ];
   for (const { what, act, check } of actions) {
-    test(`while pages are measured, ${what}`, () => withViewer(browser, { width: 1024, height: 800 }, async (page) => {
-      await openHeld(page, 'mixed-80.pdf', 50);
-      const before = await act(page);
-      await release(page);
-      await waitTitle(page, 'mixed-80.pdf');
-      await scrollEnded(page);
-      await settle(page);
-      check(await state(page), await pageSizes(page), before);
-    }));
+    test(`while pages are measured, ${what}`, () =>
+      withViewer(browser, { width: 1024, height: 800 }, async (page) => {
+        await openHeld(page, 'mixed-80.pdf', 50);
+        const before = await act(page);
+        await release(page);
+        await waitTitle(page, 'mixed-80.pdf');
+        await scrollEnded(page);
+        await settle(page);
+        check(await state(page), await pageSizes(page), before);
+      }));
   }
 });

@@ -5,15 +5,30 @@ import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
 import { createRequire } from 'node:module';
 import {
-  withViewer, openFixture, settle, state, trackLayouts, layouts, markSlots, dropFiles, filePayload, waitForLoad,
-  pauseClock, scrollMain as scrollTo, resize,
+  withViewer,
+  openFixture,
+  settle,
+  state,
+  trackLayouts,
+  layouts,
+  markSlots,
+  dropFiles,
+  filePayload,
+  waitForLoad,
+  pauseClock,
+  scrollMain as scrollTo,
+  resize,
 } from './viewer.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 const slotTop = (page, n) => page.evaluate((i) => document.querySelector(`[data-n="${i}"]`).offsetTop, n);
 
@@ -26,7 +41,10 @@ async function typePage(page, text, n) {
 async function waitAtPage(page, n) {
   await page.waitForFunction((i) => {
     const main = document.getElementById('main');
-    const want = Math.min(document.querySelector(`[data-n="${i}"]`).offsetTop - 12, main.scrollHeight - main.clientHeight);
+    const want = Math.min(
+      document.querySelector(`[data-n="${i}"]`).offsetTop - 12,
+      main.scrollHeight - main.clientHeight,
+    );
     return Math.abs(main.scrollTop - want) < 1 && document.getElementById('pg').value === String(i);
   }, n);
 }
@@ -42,227 +60,280 @@ describe('zoom steps', () => {
     { from: '9', file: 'square-100.pdf', width: 1024, in: '500%', out: '500%' },
   ];
   for (const c of cases) {
-    test(`from ${c.from}: in ${c.in}, out ${c.out}`, () => withViewer(browser, { width: c.width }, async (page) => {
-      for (const [button, label] of [['#zin', c.in], ['#zout', c.out]]) {
-        await openFixture(page, c.file); // a fresh fit view each time
-        if (c.start) await page.click(c.start);
-        await page.click(button);
-        assert.equal((await state(page)).zl, label);
-      }
-    }));
+    test(`from ${c.from}: in ${c.in}, out ${c.out}`, () =>
+      withViewer(browser, { width: c.width }, async (page) => {
+        for (const [button, label] of [
+          ['#zin', c.in],
+          ['#zout', c.out],
+        ]) {
+          await openFixture(page, c.file); // a fresh fit view each time
+          if (c.start) await page.click(c.start);
+          await page.click(button);
+          assert.equal((await state(page)).zl, label);
+        }
+      }));
   }
 
-  test('zoom in at 500 % lays out again and leaves fit mode', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'square-100.pdf');
-    await page.click('#zin');
-    await trackLayouts(page);
-    await page.click('#zin');
-    await settle(page);
-    const s = await state(page);
-    assert.equal(s.zl, '500%');
-    assert.equal(await layouts(page), 1);
-    assert.ok(s.slots[0].canvas);
-    await pauseClock(page);
-    await resize(page, { width: 900, height: 800 });
-    await page.clock.runFor(1000); // well past a fit layout's 150 ms
-    assert.equal(await layouts(page), 1);
-  }));
+  test('zoom in at 500 % lays out again and leaves fit mode', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'square-100.pdf');
+      await page.click('#zin');
+      await trackLayouts(page);
+      await page.click('#zin');
+      await settle(page);
+      const s = await state(page);
+      assert.equal(s.zl, '500%');
+      assert.equal(await layouts(page), 1);
+      assert.ok(s.slots[0].canvas);
+      await pauseClock(page);
+      await resize(page, { width: 900, height: 800 });
+      await page.clock.runFor(1000); // well past a fit layout's 150 ms
+      assert.equal(await layouts(page), 1);
+    }));
 
-  test('the label returns to 100 % and the slots follow', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'letter.pdf');
-    await page.click('#zl');
-    const s = await state(page);
-    assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], ['100%', 612, 792]);
-  }));
+  test('the label returns to 100 % and the slots follow', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'letter.pdf');
+      await page.click('#zl');
+      const s = await state(page);
+      assert.deepEqual([s.zl, s.slots[0].w, s.slots[0].h], ['100%', 612, 792]);
+    }));
 });
 
 describe('page field', () => {
   const cases = [
-    ['0', 4], ['abc', 4], ['', 4], ['-3', 1], ['999', 12], ['2.9', 2], ['   7', 7], ['12abc', 12],
+    ['0', 4],
+    ['abc', 4],
+    ['', 4],
+    ['-3', 1],
+    ['999', 12],
+    ['2.9', 2],
+    ['   7', 7],
+    ['12abc', 12],
   ];
-  test('reads a decimal whole number and clamps it', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    for (const [text, want] of cases) {
-      await typePage(page, '4', 4);
-      await typePage(page, text, want);
-      assert.equal(await page.evaluate(() => document.activeElement.id), '', `${JSON.stringify(text)}: Enter blurs`);
-    }
-  }));
+  test('reads a decimal whole number and clamps it', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      for (const [text, want] of cases) {
+        await typePage(page, '4', 4);
+        await typePage(page, text, want);
+        assert.equal(await page.evaluate(() => document.activeElement.id), '', `${JSON.stringify(text)}: Enter blurs`);
+      }
+    }));
 });
 
 describe('scroll tracking and the navigation lock', () => {
-  test('the current page is the last one whose top reached 35 % of the view', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    const ch = (await state(page)).clientHeight;
-    await page.clock.install();
-    await resize(page, { width: 1100, height: 800 + 800 - ch }); // a main area 800 high
-    await page.clock.runFor(150); // the fit layout for the new size
-    await page.click('#zl'); // 100 %: page 2's top at 20 + 792 + 16 = 828
-    await page.clock.runFor(50); // the zoom's navigation lock
-    assert.equal((await state(page)).clientHeight, 800);
-    for (const [top, want] of [[0, '1'], [547, '1'], [548, '2'], [547, '1']]) {
-      await scrollTo(page, top);
-      assert.equal((await state(page)).pg, want, `at ${top}`);
-    }
-  }));
+  test('the current page is the last one whose top reached 35 % of the view', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      const ch = (await state(page)).clientHeight;
+      await page.clock.install();
+      await resize(page, { width: 1100, height: 800 + 800 - ch }); // a main area 800 high
+      await page.clock.runFor(150); // the fit layout for the new size
+      await page.click('#zl'); // 100 %: page 2's top at 20 + 792 + 16 = 828
+      await page.clock.runFor(50); // the zoom's navigation lock
+      assert.equal((await state(page)).clientHeight, 800);
+      for (const [top, want] of [
+        [0, '1'],
+        [547, '1'],
+        [548, '2'],
+        [547, '1'],
+      ]) {
+        await scrollTo(page, top);
+        assert.equal((await state(page)).pg, want, `at ${top}`);
+      }
+    }));
 
   // After a jump the tracker ignores scrolling for 700 ms (smooth) or 50 ms (instant, e.g. a zoom).
-  const locks = [{ by: 'the next button', act: '#next', page: '2', ms: 700 }, { by: 'a zoom', act: '#zl', page: '1', ms: 50 }];
+  const locks = [
+    { by: 'the next button', act: '#next', page: '2', ms: 700 },
+    { by: 'a zoom', act: '#zl', page: '1', ms: 50 },
+  ];
   for (const { by, act, page: held, ms } of locks) {
-    test(`${by} holds the page number for ${ms} ms`, () => withViewer(browser, {}, async (page) => {
-      await openFixture(page, 'pages-12.pdf');
-      await pauseClock(page);
-      await page.click(act);
-      const far = await slotTop(page, 6);
-      await scrollTo(page, far);
-      await page.clock.runFor(ms - 5);
-      await scrollTo(page, far + 1);
-      assert.equal((await state(page)).pg, held);
-      await page.clock.runFor(10);
-      await scrollTo(page, far + 2);
-      assert.equal((await state(page)).pg, '6');
-    }));
+    test(`${by} holds the page number for ${ms} ms`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, 'pages-12.pdf');
+        await pauseClock(page);
+        await page.click(act);
+        const far = await slotTop(page, 6);
+        await scrollTo(page, far);
+        await page.clock.runFor(ms - 5);
+        await scrollTo(page, far + 1);
+        assert.equal((await state(page)).pg, held);
+        await page.clock.runFor(10);
+        await scrollTo(page, far + 2);
+        assert.equal((await state(page)).pg, '6');
+      }));
   }
 
-  test('repeated ArrowRight builds on the requested page', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
-    assert.equal((await state(page)).pg, '4');
-    await waitAtPage(page, 4);
-  }));
+  test('repeated ArrowRight builds on the requested page', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
+      assert.equal((await state(page)).pg, '4');
+      await waitAtPage(page, 4);
+    }));
 });
 
 describe('keys', () => {
   // key -> the page afterwards (null: not acted on, left to the web view), or the zoom label.
   const cases = [
-    { key: 'ArrowRight', page: '4' }, { key: 'Shift+ArrowRight', page: '4' }, { key: 'Control+PageDown', page: '4' },
-    { key: 'ArrowLeft', page: '2' }, { key: 'Home', page: '1' }, { key: 'End', page: '12' },
-    { key: '+', zl: '110%' }, { key: '=', zl: '110%' }, { key: '-', zl: '90%' },
-    { key: 'PageDown', page: null }, { key: 'Control+PageUp', page: null }, { key: 'ArrowDown', page: null },
+    { key: 'ArrowRight', page: '4' },
+    { key: 'Shift+ArrowRight', page: '4' },
+    { key: 'Control+PageDown', page: '4' },
+    { key: 'ArrowLeft', page: '2' },
+    { key: 'Home', page: '1' },
+    { key: 'End', page: '12' },
+    { key: '+', zl: '110%' },
+    { key: '=', zl: '110%' },
+    { key: '-', zl: '90%' },
+    { key: 'PageDown', page: null },
+    { key: 'Control+PageUp', page: null },
+    { key: 'ArrowDown', page: null },
     { key: 'Space', page: null },
   ];
-  test('act on their commands and leave the rest to the web view', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#zl');
-    await page.evaluate(() => window.addEventListener('keydown', (e) => { window.__prevented = e.defaultPrevented; }));
-    for (const c of cases) {
-      await typePage(page, '3', 3);
-      await page.keyboard.press(c.key);
-      const s = await state(page);
-      const prevented = await page.evaluate(() => window.__prevented);
-      assert.equal(prevented, c.page !== null, `${c.key} prevented`);
-      if (c.page) assert.equal(s.pg, c.page, c.key);
-      if (c.zl) {
-        assert.equal(s.zl, c.zl, c.key);
-        await page.click('#zl');
+  test('act on their commands and leave the rest to the web view', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#zl');
+      await page.evaluate(() =>
+        window.addEventListener('keydown', (e) => {
+          window.__prevented = e.defaultPrevented;
+        }),
+      );
+      for (const c of cases) {
+        await typePage(page, '3', 3);
+        await page.keyboard.press(c.key);
+        const s = await state(page);
+        const prevented = await page.evaluate(() => window.__prevented);
+        assert.equal(prevented, c.page !== null, `${c.key} prevented`);
+        if (c.page) assert.equal(s.pg, c.page, c.key);
+        if (c.zl) {
+          assert.equal(s.zl, c.zl, c.key);
+          await page.click('#zl');
+        }
       }
-    }
-  }));
+    }));
 
-  test('typed in the page field they are text, not commands', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#pg');
-    for (const key of ['End', 'ArrowLeft', '+', '-', 'Home']) await page.keyboard.press(key);
-    const s = await state(page);
-    assert.equal(s.zl, '147%');
-    assert.equal(s.pg, '+-1');
-    assert.equal(s.scrollTop, 8);
-  }));
+  test('typed in the page field they are text, not commands', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#pg');
+      for (const key of ['End', 'ArrowLeft', '+', '-', 'Home']) await page.keyboard.press(key);
+      const s = await state(page);
+      assert.equal(s.zl, '147%');
+      assert.equal(s.pg, '+-1');
+      assert.equal(s.scrollTop, 8);
+    }));
 
-  test('do nothing without a document', () => withViewer(browser, {}, async (page) => {
-    await page.evaluate(() => window.addEventListener('keydown', (e) => { window.__prevented = e.defaultPrevented; }));
-    for (const key of ['ArrowRight', 'End', '+']) {
-      await page.keyboard.press(key);
-      assert.equal(await page.evaluate(() => window.__prevented), false, key);
-    }
-  }));
+  test('do nothing without a document', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() =>
+        window.addEventListener('keydown', (e) => {
+          window.__prevented = e.defaultPrevented;
+        }),
+      );
+      for (const key of ['ArrowRight', 'End', '+']) {
+        await page.keyboard.press(key);
+        assert.equal(await page.evaluate(() => window.__prevented), false, key);
+      }
+    }));
 
-  test('End on a short last page scrolls as far as it can', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'short-last.pdf');
-    await page.keyboard.press('End');
-    assert.equal((await state(page)).pg, '6');
-    await page.waitForFunction(() => {
-      const m = document.getElementById('main');
-      return Math.abs(m.scrollTop - (m.scrollHeight - m.clientHeight)) < 1;
-    });
-    // Once the lock is released, scrolling may name page 5: page 6's top never reaches the line.
-  }));
+  test('End on a short last page scrolls as far as it can', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'short-last.pdf');
+      await page.keyboard.press('End');
+      assert.equal((await state(page)).pg, '6');
+      await page.waitForFunction(() => {
+        const m = document.getElementById('main');
+        return Math.abs(m.scrollTop - (m.scrollHeight - m.clientHeight)) < 1;
+      });
+      // Once the lock is released, scrolling may name page 5: page 6's top never reaches the line.
+    }));
 });
 
 describe('reading position, Fit and resizing', () => {
-  test('zoom from 100 % to 200 % keeps the point 30 % down page 5', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#zl');
-    await page.clock.install();
-    await typePage(page, '5', 5);
-    await scrollTo(page, (await slotTop(page, 5)) + 0.3 * 792 - 12);
-    await page.clock.runFor(700); // past the jump's navigation lock
-    for (let i = 0; i < 5; i++) await page.click('#zin');
-    const s = await state(page);
-    assert.equal(s.zl, '200%');
-    assert.equal(s.pg, '5');
-    const slot = s.slots[4];
-    assert.equal(slot.h, 1584);
-    assert.ok(Math.abs((s.scrollTop + 12 - slot.top) / slot.h - 0.3) < 0.005, `at ${(s.scrollTop + 12 - slot.top) / slot.h}`);
-  }));
+  test('zoom from 100 % to 200 % keeps the point 30 % down page 5', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#zl');
+      await page.clock.install();
+      await typePage(page, '5', 5);
+      await scrollTo(page, (await slotTop(page, 5)) + 0.3 * 792 - 12);
+      await page.clock.runFor(700); // past the jump's navigation lock
+      for (let i = 0; i < 5; i++) await page.click('#zin');
+      const s = await state(page);
+      assert.equal(s.zl, '200%');
+      assert.equal(s.pg, '5');
+      const slot = s.slots[4];
+      assert.equal(slot.h, 1584);
+      assert.ok(
+        Math.abs((s.scrollTop + 12 - slot.top) / slot.h - 0.3) < 0.005,
+        `at ${(s.scrollTop + 12 - slot.top) / slot.h}`,
+      );
+    }));
 
-  test('zoom from a page with no height keeps that page', () => withViewer(browser, {}, async (page) => {
-    // Page 4 is 3 x 3: at 25 % its slot is 0 high.
-    const letter = [612, 792];
-    const doc = numberedDoc([letter, letter, letter, [3, 3], ...Array.from({ length: 8 }, () => letter)]);
-    await markSlots(page);
-    await dropFiles(page, [filePayload('dot.pdf', 'application/pdf', doc)]);
-    await waitForLoad(page, 'dot.pdf');
-    while ((await state(page)).zl !== '25%') await page.click('#zout');
-    await typePage(page, '4', 4);
-    assert.equal((await state(page)).slots[3].h, 0);
-    await page.click('#zl');
-    const s = await state(page);
-    assert.equal(s.pg, '4');
-    assert.equal(s.scrollTop, s.slots[3].top - 12);
-  }));
+  test('zoom from a page with no height keeps that page', () =>
+    withViewer(browser, {}, async (page) => {
+      // Page 4 is 3 x 3: at 25 % its slot is 0 high.
+      const letter = [612, 792];
+      const doc = numberedDoc([letter, letter, letter, [3, 3], ...Array.from({ length: 8 }, () => letter)]);
+      await markSlots(page);
+      await dropFiles(page, [filePayload('dot.pdf', 'application/pdf', doc)]);
+      await waitForLoad(page, 'dot.pdf');
+      while ((await state(page)).zl !== '25%') await page.click('#zout');
+      await typePage(page, '4', 4);
+      assert.equal((await state(page)).slots[3].h, 0);
+      await page.click('#zl');
+      const s = await state(page);
+      assert.equal(s.pg, '4');
+      assert.equal(s.scrollTop, s.slots[3].top - 12);
+    }));
 
-  test('Fit in the middle of page 7 jumps to its top at the fit scale', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#zl');
-    await page.clock.install();
-    await typePage(page, '7', 7);
-    await scrollTo(page, (await slotTop(page, 7)) + 400);
-    await page.clock.runFor(700); // past the jump's navigation lock
-    await page.click('#fit');
-    const s = await state(page);
-    assert.equal(s.zl, '176%'); // (1100 - 24) / 612, no cap
-    assert.equal(s.pg, '7');
-    assert.equal(s.scrollTop, s.slots[6].top - 12);
-  }));
+  test('Fit in the middle of page 7 jumps to its top at the fit scale', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#zl');
+      await page.clock.install();
+      await typePage(page, '7', 7);
+      await scrollTo(page, (await slotTop(page, 7)) + 400);
+      await page.clock.runFor(700); // past the jump's navigation lock
+      await page.click('#fit');
+      const s = await state(page);
+      assert.equal(s.zl, '176%'); // (1100 - 24) / 612, no cap
+      assert.equal(s.pg, '7');
+      assert.equal(s.scrollTop, s.slots[6].top - 12);
+    }));
 
-  test('in zoom mode a size change does nothing', () => withViewer(browser, {}, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#zin');
-    await trackLayouts(page);
-    await pauseClock(page);
-    await resize(page, { width: 700, height: 700 });
-    await page.clock.runFor(1000); // well past a fit layout's 150 ms
-    assert.equal(await layouts(page), 0);
-  }));
+  test('in zoom mode a size change does nothing', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#zin');
+      await trackLayouts(page);
+      await pauseClock(page);
+      await resize(page, { width: 700, height: 700 });
+      await page.clock.runFor(1000); // well past a fit layout's 150 ms
+      assert.equal(await layouts(page), 0);
+    }));
 
-  test('in fit mode quick size changes give one layout, 150 ms after the last', () => withViewer(browser, {}, async (page) => {
-    await page.clock.install();
-    await openFixture(page, 'pages-12.pdf');
-    await page.clock.pauseAt(Date.now() + 1000); // the load's own timers have fired
-    await trackLayouts(page);
-    for (const width of [1000, 900, 800]) {
-      await resize(page, { width, height: 800 });
-      await page.clock.runFor(100);
-    }
-    assert.equal(await layouts(page), 0);
-    await page.clock.runFor(45);
-    assert.equal(await layouts(page), 0);
-    await page.clock.runFor(10);
-    assert.equal(await layouts(page), 1);
-    const s = await state(page);
-    assert.equal(s.slots[0].w, 776); // the fit scale for 800: cap 900/612 does not bind
-    await page.clock.runFor(1000);
-    assert.equal(await layouts(page), 1);
-  }));
+  test('in fit mode quick size changes give one layout, 150 ms after the last', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.clock.install();
+      await openFixture(page, 'pages-12.pdf');
+      await page.clock.pauseAt(Date.now() + 1000); // the load's own timers have fired
+      await trackLayouts(page);
+      for (const width of [1000, 900, 800]) {
+        await resize(page, { width, height: 800 });
+        await page.clock.runFor(100);
+      }
+      assert.equal(await layouts(page), 0);
+      await page.clock.runFor(45);
+      assert.equal(await layouts(page), 0);
+      await page.clock.runFor(10);
+      assert.equal(await layouts(page), 1);
+      const s = await state(page);
+      assert.equal(s.slots[0].w, 776); // the fit scale for 800: cap 900/612 does not bind
+      await page.clock.runFor(1000);
+      assert.equal(await layouts(page), 1);
+    }));
 });

@@ -10,8 +10,12 @@ import { launch } from './harness.mjs';
 import { withViewer, openFixture, settle, state, nextCall, answer, fixtureBytes } from './viewer.mjs';
 
 let browser;
-before(async () => { browser = await launch(); });
-after(async () => { await browser?.close(); });
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
 
 // The web view's own print function, counted instead of opening a dialog.
 const countPrints = 'window.__prints = 0; window.print = () => { window.__prints++; };';
@@ -20,15 +24,19 @@ const PREPARING_40 = 'Preparing 40 pages for printing…';
 const PRINT_SCALE = 150 / 72; // a Letter page at 150 dots per inch
 
 // Every slot holds a drawing (canvas or image) when print_page arrives.
-const allSheets = (page) => page.evaluate(() => [...document.querySelectorAll('#pages .page')].every((el) => el.firstChild));
+const allSheets = (page) =>
+  page.evaluate(() => [...document.querySelectorAll('#pages .page')].every((el) => el.firstChild));
 
 describe('print through the host', () => {
-  test('40 pages with a few drawn: the notice, the others one at a time in order, then print_page',
-    () => withViewer(browser, { host: true, init: countPrints }, async (page) => {
+  test('40 pages with a few drawn: the notice, the others one at a time in order, then print_page', () =>
+    withViewer(browser, { host: true, init: countPrints }, async (page) => {
       await openFixture(page, 'pages-40.pdf');
       const drawnBefore = (await state(page)).slots.filter((x) => x.canvas).length;
       assert.ok(drawnBefore >= 2 && drawnBefore <= 3, `${drawnBefore} drawn`);
-      await page.evaluate(() => { window.__hooks.maxInFlight = 0; window.__hooks.renders.length = 0; });
+      await page.evaluate(() => {
+        window.__hooks.maxInFlight = 0;
+        window.__hooks.renders.length = 0;
+      });
       await page.click('#print');
       assert.equal((await state(page)).toast, PREPARING_40);
       const call = await nextCall(page, 'print_page');
@@ -39,90 +47,121 @@ describe('print through the host', () => {
       // The pages not yet drawn for the screen, in order, and every page again at print resolution (the
       // fit scale of 147 % at ratio 1 gives the screen 106 dots per inch).
       const screen = hooks.renders.filter((r) => r.scale < PRINT_SCALE);
-      assert.deepEqual(screen.map((r) => r.n), Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1));
-      assert.deepEqual(hooks.renders.filter((r) => r.scale >= PRINT_SCALE), Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })));
+      assert.deepEqual(
+        screen.map((r) => r.n),
+        Array.from({ length: 40 - drawnBefore }, (_, i) => i + drawnBefore + 1),
+      );
+      assert.deepEqual(
+        hooks.renders.filter((r) => r.scale >= PRINT_SCALE),
+        Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })),
+      );
       await answer(page, call.index, { value: null });
       await page.waitForTimeout(50);
       assert.equal(await prints(page), 0);
     }));
 
-  test('with every slot drawn: no notice, straight to print_page', () => withViewer(browser, { host: true }, async (page) => {
-    await openFixture(page, 'three.pdf');
-    for (let i = 0; i < 8; i++) await page.click('#zout'); // 25 %: all three in view
-    await settle(page);
-    await page.click('#print');
-    await nextCall(page, 'print_page');
-    assert.equal((await state(page)).toast, null);
-  }));
+  test('with every slot drawn: no notice, straight to print_page', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      for (let i = 0; i < 8; i++) await page.click('#zout'); // 25 %: all three in view
+      await settle(page);
+      await page.click('#print');
+      await nextCall(page, 'print_page');
+      assert.equal((await state(page)).toast, null);
+    }));
 
-  test('print_page rejecting runs the page\'s own print', () => withViewer(browser, { host: true, init: countPrints }, async (page) => {
-    await openFixture(page, 'three.pdf');
-    await page.click('#print');
-    await answer(page, (await nextCall(page, 'print_page')).index, { error: 'no print operation' });
-    await page.waitForFunction(() => window.__prints === 1);
-  }));
+  test("print_page rejecting runs the page's own print", () =>
+    withViewer(browser, { host: true, init: countPrints }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      await page.click('#print');
+      await answer(page, (await nextCall(page, 'print_page')).index, { error: 'no print operation' });
+      await page.waitForFunction(() => window.__prints === 1);
+    }));
 
-  test('a zoom during the preparation: it ends with the new layout drawn', () => withViewer(browser, { host: true }, async (page) => {
-    await openFixture(page, 'pages-12.pdf');
-    await page.evaluate(() => window.__hooks.hold.add(6));
-    await page.click('#print');
-    await page.waitForFunction(() => window.__hooks.held.length === 1);
-    await page.click('#zout');
-    await page.evaluate(() => { window.__hooks.hold.clear(); window.__hooks.release(); });
-    await nextCall(page, 'print_page');
-    const s = await state(page);
-    assert.equal(s.zl, '125%');
-    assert.ok(s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * 1.25)), 'every slot drawn at 125 %');
-  }));
+  test('a zoom during the preparation: it ends with the new layout drawn', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.evaluate(() => window.__hooks.hold.add(6));
+      await page.click('#print');
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await page.click('#zout');
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await nextCall(page, 'print_page');
+      const s = await state(page);
+      assert.equal(s.zl, '125%');
+      assert.ok(
+        s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * 1.25)),
+        'every slot drawn at 125 %',
+      );
+    }));
 
-  test('a page that fails to render does not hold printing up', () => withViewer(browser, { host: true }, async (page) => {
-    await page.evaluate(() => window.__hooks.fail.add(5));
-    await openFixture(page, 'pages-12.pdf');
-    await page.click('#print');
-    await nextCall(page, 'print_page');
-    const s = await state(page);
-    assert.equal(s.slots[4].child, null);
-    assert.equal(s.slots.filter((x) => x.canvas).length, 11);
-  }));
+  test('a page that fails to render does not hold printing up', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await page.evaluate(() => window.__hooks.fail.add(5));
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#print');
+      await nextCall(page, 'print_page');
+      const s = await state(page);
+      assert.equal(s.slots[4].child, null);
+      assert.equal(s.slots.filter((x) => x.canvas).length, 11);
+    }));
 
-  test('past the canvas budget the printout keeps every sheet as an image', () => withViewer(browser, { host: true }, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    for (let i = 0; i < 5; i++) await page.click('#zin'); // 147 % -> 300 %: ~17 MB a canvas, ~15 fit 256 MiB
-    await settle(page);
-    await page.click('#print');
-    await nextCall(page, 'print_page');
-    const kinds = (await state(page)).slots.map((x) => x.child);
-    assert.ok(kinds.every(Boolean), 'every slot holds a sheet');
-    assert.ok(kinds.filter((k) => k === 'IMG').length > 20, `images: ${kinds.filter((k) => k === 'IMG').length}`);
-    const ready = await page.evaluate(() => [...document.querySelectorAll('.page img')].every((i) => i.complete && i.naturalWidth === 1836));
-    assert.equal(ready, true);
-  }));
+  test('past the canvas budget the printout keeps every sheet as an image', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 5; i++) await page.click('#zin'); // 147 % -> 300 %: ~17 MB a canvas, ~15 fit 256 MiB
+      await settle(page);
+      await page.click('#print');
+      await nextCall(page, 'print_page');
+      const kinds = (await state(page)).slots.map((x) => x.child);
+      assert.ok(kinds.every(Boolean), 'every slot holds a sheet');
+      assert.ok(kinds.filter((k) => k === 'IMG').length > 20, `images: ${kinds.filter((k) => k === 'IMG').length}`);
+      const ready = await page.evaluate(() =>
+        [...document.querySelectorAll('.page img')].every((i) => i.complete && i.naturalWidth === 1836),
+      );
+      assert.equal(ready, true);
+    }));
 
-  test('past the canvas budget below print resolution, a page let go keeps only its print picture', () => withViewer(browser, { host: true }, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    for (let i = 0; i < 3; i++) await page.click('#zin'); // 200 % at ratio 1: coarser than print, ~7.7 MB a canvas
-    await settle(page);
-    assert.equal((await state(page)).zl, '200%');
-    await page.click('#print');
-    await nextCall(page, 'print_page');
-    const slots = await page.evaluate(() => [...document.querySelectorAll('#pages > .page')].map((el) => ({
-      first: el.firstElementChild.tagName + (el.firstElementChild.classList.contains('sheet') ? '.sheet' : ''),
-      sheets: [...el.querySelectorAll(':scope > .sheet')].map((img) => img.complete && img.naturalWidth),
-    })));
-    assert.ok(slots.every((x) => x.sheets.length === 1 && x.sheets[0] === 1275), 'one print picture each, 150 dpi');
-    const firsts = slots.map((x) => x.first);
-    assert.ok(firsts.every((f) => f === 'CANVAS' || f === 'IMG.sheet'), firsts.join(' '));
-    assert.ok(firsts.filter((f) => f === 'IMG.sheet').length > 0, 'some canvases were let go');
-  }));
+  test('past the canvas budget below print resolution, a page let go keeps only its print picture', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 3; i++) await page.click('#zin'); // 200 % at ratio 1: coarser than print, ~7.7 MB a canvas
+      await settle(page);
+      assert.equal((await state(page)).zl, '200%');
+      await page.click('#print');
+      await nextCall(page, 'print_page');
+      const slots = await page.evaluate(() =>
+        [...document.querySelectorAll('#pages > .page')].map((el) => ({
+          first: el.firstElementChild.tagName + (el.firstElementChild.classList.contains('sheet') ? '.sheet' : ''),
+          sheets: [...el.querySelectorAll(':scope > .sheet')].map((img) => img.complete && img.naturalWidth),
+        })),
+      );
+      assert.ok(
+        slots.every((x) => x.sheets.length === 1 && x.sheets[0] === 1275),
+        'one print picture each, 150 dpi',
+      );
+      const firsts = slots.map((x) => x.first);
+      assert.ok(
+        firsts.every((f) => f === 'CANVAS' || f === 'IMG.sheet'),
+        firsts.join(' '),
+      );
+      assert.ok(firsts.filter((f) => f === 'IMG.sheet').length > 0, 'some canvases were let go');
+    }));
 });
 
 // Once printed, the page keeps to its canvas budget again: the sheets kept as images go. Both ways print
 // as a web view does, announcing the print's end with afterprint.
 describe('after the print', () => {
-  const printEvents = () => { for (const type of ['beforeprint', 'afterprint']) window.dispatchEvent(new Event(type)); };
+  const printEvents = () => {
+    for (const type of ['beforeprint', 'afterprint']) window.dispatchEvent(new Event(type));
+  };
   const ways = [
     {
-      what: 'through the host', host: true,
+      what: 'through the host',
+      host: true,
       print: async (page) => {
         const call = await nextCall(page, 'print_page');
         await page.evaluate(printEvents); // the host has the page print itself
@@ -130,84 +169,110 @@ describe('after the print', () => {
       },
     },
     {
-      what: 'in a plain browser', init: `window.print = () => { (${printEvents})(); window.__prints = 1; };`,
+      what: 'in a plain browser',
+      init: `window.print = () => { (${printEvents})(); window.__prints = 1; };`,
       print: (page) => page.waitForFunction(() => window.__prints === 1),
     },
   ];
   const mb = (slots) => slots.reduce((t, x) => t + (x.canvas ? x.canvas[0] * x.canvas[1] * 4 : 0), 0) / 2 ** 20;
   for (const { what, host, init, print } of ways) {
-    test(`${what}: the printed sheets are let go, and far canvases too`, () => withViewer(browser, { host, init }, async (page) => {
-      await openFixture(page, 'pages-40.pdf');
-      for (let i = 0; i < 5; i++) await page.click('#zin'); // 300 %: ~17 MB a canvas, ~15 fit 256 MiB
-      await settle(page);
-      await page.click('#print');
-      await print(page);
-      await settle(page);
-      for (const top of [null, 30000]) {
-        if (top !== null) {
-          await page.evaluate((t) => { document.getElementById('main').scrollTop = t; }, top);
-          await settle(page);
+    test(`${what}: the printed sheets are let go, and far canvases too`, () =>
+      withViewer(browser, { host, init }, async (page) => {
+        await openFixture(page, 'pages-40.pdf');
+        for (let i = 0; i < 5; i++) await page.click('#zin'); // 300 %: ~17 MB a canvas, ~15 fit 256 MiB
+        await settle(page);
+        await page.click('#print');
+        await print(page);
+        await settle(page);
+        for (const top of [null, 30000]) {
+          if (top !== null) {
+            await page.evaluate((t) => {
+              document.getElementById('main').scrollTop = t;
+            }, top);
+            await settle(page);
+          }
+          const s = await state(page);
+          assert.deepEqual(
+            s.slots.filter((x) => x.child === 'IMG').map((x) => x.n),
+            [],
+            'no sheet images',
+          );
+          assert.ok(mb(s.slots) <= 256 + 17, `${mb(s.slots)} MiB of canvases`);
+          assert.ok(
+            s.slots.filter((x) => x.inBand).every((x) => x.canvas),
+            'the pages near the view are drawn',
+          );
         }
-        const s = await state(page);
-        assert.deepEqual(s.slots.filter((x) => x.child === 'IMG').map((x) => x.n), [], 'no sheet images');
-        assert.ok(mb(s.slots) <= 256 + 17, `${mb(s.slots)} MiB of canvases`);
-        assert.ok(s.slots.filter((x) => x.inBand).every((x) => x.canvas), 'the pages near the view are drawn');
-      }
-    }));
+      }));
   }
 });
 
 describe('print without the host', () => {
-  test('the Android bridge gets the bytes: no preparation, no notice', () => withViewer(browser, {
-    init: `${countPrints} window.OveloAndroid = { calls: [], save() {}, print(d, n) { this.calls.push([d, n]); } };`,
-  }, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    const before = (await page.evaluate(() => window.__hooks.renders.length));
-    await page.click('#print');
-    assert.deepEqual(await page.evaluate(() => window.OveloAndroid.calls), [[fixtureBytes('pages-40.pdf').toString('base64'), 'pages-40.pdf']]);
-    assert.equal(await page.evaluate(() => window.__hooks.renders.length), before);
-    assert.equal((await state(page)).toast, null);
-    assert.equal(await prints(page), 0);
-  }));
+  test('the Android bridge gets the bytes: no preparation, no notice', () =>
+    withViewer(
+      browser,
+      {
+        init: `${countPrints} window.OveloAndroid = { calls: [], save() {}, print(d, n) { this.calls.push([d, n]); } };`,
+      },
+      async (page) => {
+        await openFixture(page, 'pages-40.pdf');
+        const before = await page.evaluate(() => window.__hooks.renders.length);
+        await page.click('#print');
+        assert.deepEqual(await page.evaluate(() => window.OveloAndroid.calls), [
+          [fixtureBytes('pages-40.pdf').toString('base64'), 'pages-40.pdf'],
+        ]);
+        assert.equal(await page.evaluate(() => window.__hooks.renders.length), before);
+        assert.equal((await state(page)).toast, null);
+        assert.equal(await prints(page), 0);
+      },
+    ));
 
-  test('a plain browser prepares, then prints', () => withViewer(browser, { init: countPrints }, async (page) => {
-    await openFixture(page, 'pages-40.pdf');
-    await page.click('#print');
-    await page.waitForFunction(() => window.__prints === 1);
-    assert.equal(await allSheets(page), true);
-  }));
-
-  test('inside a frame: only the notice', () => withViewer(browser, { init: countPrints }, async (page) => {
-    await page.evaluate(() => new Promise((resolve) => {
-      const frame = document.createElement('iframe');
-      frame.src = 'index.html';
-      frame.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';
-      frame.onload = resolve;
-      document.body.append(frame);
+  test('a plain browser prepares, then prints', () =>
+    withViewer(browser, { init: countPrints }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      await page.click('#print');
+      await page.waitForFunction(() => window.__prints === 1);
+      assert.equal(await allSheets(page), true);
     }));
-    const frame = page.frames()[1];
-    await frame.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
-    await frame.waitForFunction(() => document.querySelector('.page canvas'));
-    const before = await frame.evaluate(() => window.__hooks.renders.length);
-    await frame.click('#print');
-    await frame.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
-    assert.equal(await frame.evaluate(() => document.getElementById('toast').textContent),
-      'Printing is blocked inside this preview. Tap Save, then print the saved file from your PDF app.');
-    await page.waitForTimeout(100);
-    assert.equal(await frame.evaluate(() => window.__prints), 0);
-    assert.equal(await frame.evaluate(() => window.__hooks.renders.length), before);
-  }));
+
+  test('inside a frame: only the notice', () =>
+    withViewer(browser, { init: countPrints }, async (page) => {
+      await page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const frame = document.createElement('iframe');
+            frame.src = 'index.html';
+            frame.style.cssText = 'position:fixed;inset:0;width:100%;height:100%';
+            frame.onload = resolve;
+            document.body.append(frame);
+          }),
+      );
+      const frame = page.frames()[1];
+      await frame.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
+      await frame.waitForFunction(() => document.querySelector('.page canvas'));
+      const before = await frame.evaluate(() => window.__hooks.renders.length);
+      await frame.click('#print');
+      await frame.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
+      assert.equal(
+        await frame.evaluate(() => document.getElementById('toast').textContent),
+        'Printing is blocked inside this preview. Tap Save, then print the saved file from your PDF app.',
+      );
+      await page.waitForTimeout(100);
+      assert.equal(await frame.evaluate(() => window.__prints), 0);
+      assert.equal(await frame.evaluate(() => window.__hooks.renders.length), before);
+    }));
 });
 
 describe('print keys', () => {
   const cases = [{ key: 'Control+p' }, { key: 'Meta+p' }, { key: 'Control+p', inField: true }];
   for (const { key, inField } of cases) {
-    test(`${key}${inField ? ' in the page field' : ''} prints`, () => withViewer(browser, { host: true }, async (page) => {
-      await openFixture(page, 'three.pdf');
-      if (inField) await page.click('#pg');
-      await page.keyboard.press(key);
-      await nextCall(page, 'print_page');
-    }));
+    test(`${key}${inField ? ' in the page field' : ''} prints`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        await openFixture(page, 'three.pdf');
+        if (inField) await page.click('#pg');
+        await page.keyboard.press(key);
+        await nextCall(page, 'print_page');
+      }));
   }
 });
 
@@ -215,27 +280,30 @@ describe('printed output', () => {
   // The print pictures are encoded in workers, or by the page itself where the web view has none.
   const WITHOUT_WORKERS = { how: ' without workers', init: 'delete window.Worker;' };
   for (const { how = '', init = '' } of [{}, WITHOUT_WORKERS]) {
-    test(`one sheet per page, the pages alone, at the sheet's width${how}`, () => withViewer(browser, { init: countPrints + init }, async (page) => {
-      await openFixture(page, 'three.pdf');
-      await page.click('#print');
-      await page.waitForFunction(() => window.__prints === 1);
-      await page.emulateMedia({ media: 'print' });
-      const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-      const out = join(dir, 'printed.pdf');
-      writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
-      const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
-      assert.match(info, /^Pages:\s+3$/m);
-      execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
-      // Each sheet starts with its page's coloured band (page 1 cyan, the hue moving on with the number)
-      // and has white page below it: no header, footer or dark page background.
-      const rgb = (file, x, y) => execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:'],
-        { encoding: 'utf8' }).match(/\d+/g).map(Number);
-      const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 8);
-      const sheet = (n) => join(dir, `sheet-${n}.png`);
-      assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
-      assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
-      for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
-    }));
+    test(`one sheet per page, the pages alone, at the sheet's width${how}`, () =>
+      withViewer(browser, { init: countPrints + init }, async (page) => {
+        await openFixture(page, 'three.pdf');
+        await page.click('#print');
+        await page.waitForFunction(() => window.__prints === 1);
+        await page.emulateMedia({ media: 'print' });
+        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+        const out = join(dir, 'printed.pdf');
+        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
+        assert.match(info, /^Pages:\s+3$/m);
+        execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
+        // Each sheet starts with its page's coloured band (page 1 cyan, the hue moving on with the number)
+        // and has white page below it: no header, footer or dark page background.
+        const rgb = (file, x, y) =>
+          execFileSync('convert', [file, '-format', `%[pixel:p{${x},${y}}]`, 'info:'], { encoding: 'utf8' })
+            .match(/\d+/g)
+            .map(Number);
+        const near = (got, want) => got.every((v, i) => Math.abs(v - want[i]) <= 8);
+        const sheet = (n) => join(dir, `sheet-${n}.png`);
+        assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
+        assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
+        for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
+      }));
   }
 
   // The screen's canvases follow the zoom; the printout never has fewer than 150 dots per inch.
@@ -245,24 +313,34 @@ describe('printed output', () => {
     { what: '300 %', zins: 5, scale: 3, image: [1836, 2376] }, // the screen's canvas is sharper: it prints
   ];
   for (const { what, zouts = 0, zins = 0, scale, image, how = '', init = '' } of resolutions) {
-    test(`a Letter page printed at ${what} zoom is a ${image.join(' × ')} image${how}`, () => withViewer(browser, { init: countPrints + init }, async (page) => {
-      await openFixture(page, 'three.pdf');
-      for (let i = 0; i < zouts; i++) await page.click('#zout');
-      for (let i = 0; i < zins; i++) await page.click('#zin');
-      await settle(page);
-      assert.equal((await state(page)).zl, `${scale * 100}%`);
-      await page.click('#print');
-      await page.waitForFunction(() => window.__prints === 1);
-      const s = await state(page);
-      assert.ok(s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * scale)), 'the screen keeps its own canvases');
-      await page.emulateMedia({ media: 'print' });
-      const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-      const out = join(dir, 'printed.pdf');
-      writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
-      const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' }).split('\n').slice(2).filter(Boolean)
-        .map((line) => line.trim().split(/\s+/)).filter((cols) => cols[2] === 'image');
-      assert.deepEqual(list.map((cols) => [Number(cols[0]), Number(cols[3]), Number(cols[4])]),
-        [1, 2, 3].map((n) => [n, ...image]));
-    }));
+    test(`a Letter page printed at ${what} zoom is a ${image.join(' × ')} image${how}`, () =>
+      withViewer(browser, { init: countPrints + init }, async (page) => {
+        await openFixture(page, 'three.pdf');
+        for (let i = 0; i < zouts; i++) await page.click('#zout');
+        for (let i = 0; i < zins; i++) await page.click('#zin');
+        await settle(page);
+        assert.equal((await state(page)).zl, `${scale * 100}%`);
+        await page.click('#print');
+        await page.waitForFunction(() => window.__prints === 1);
+        const s = await state(page);
+        assert.ok(
+          s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * scale)),
+          'the screen keeps its own canvases',
+        );
+        await page.emulateMedia({ media: 'print' });
+        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+        const out = join(dir, 'printed.pdf');
+        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' })
+          .split('\n')
+          .slice(2)
+          .filter(Boolean)
+          .map((line) => line.trim().split(/\s+/))
+          .filter((cols) => cols[2] === 'image');
+        assert.deepEqual(
+          list.map((cols) => [Number(cols[0]), Number(cols[3]), Number(cols[4])]),
+          [1, 2, 3].map((n) => [n, ...image]),
+        );
+      }));
   }
 });

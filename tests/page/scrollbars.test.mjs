@@ -7,17 +7,22 @@ import { launch } from './harness.mjs';
 import { withViewer, openFixture, settle, state, trackLayouts, layouts } from './viewer.mjs';
 
 let browser;
-before(async () => { browser = await launch({ scrollbars: true }); });
-after(async () => { await browser?.close(); });
-
-const barWidth = (page) => page.evaluate(() => {
-  const probe = document.createElement('div');
-  probe.style.cssText = 'position:absolute;overflow:scroll;width:100px;height:100px';
-  document.body.append(probe);
-  const width = probe.offsetWidth - probe.clientWidth;
-  probe.remove();
-  return width;
+before(async () => {
+  browser = await launch({ scrollbars: true });
 });
+after(async () => {
+  await browser?.close();
+});
+
+const barWidth = (page) =>
+  page.evaluate(() => {
+    const probe = document.createElement('div');
+    probe.style.cssText = 'position:absolute;overflow:scroll;width:100px;height:100px';
+    document.body.append(probe);
+    const width = probe.offsetWidth - probe.clientWidth;
+    probe.remove();
+    return width;
+  });
 
 describe('fit mode with scroll bars that take space', () => {
   // Every case ends in a viewport 1000 wide. pageWidth: the page's width at scale 1; own: the layouts the
@@ -26,34 +31,50 @@ describe('fit mode with scroll bars that take space', () => {
   const cases = [
     { what: 'opening a page 1000 wide', file: 'wide-1000.pdf', pageWidth: 1000, size: [1000, 948], own: 0 },
     {
-      what: 'Fit on a letter page', file: 'letter.pdf', pageWidth: 612, size: [1000, 1430], own: 1,
+      what: 'Fit on a letter page',
+      file: 'letter.pdf',
+      pageWidth: 612,
+      size: [1000, 1430],
+      own: 1,
       act: (page) => page.click('#fit'),
     },
     {
-      what: 'resizing into the band', file: 'wide-1000.pdf', pageWidth: 1000, size: [1100, 800], own: 1,
+      what: 'resizing into the band',
+      file: 'wide-1000.pdf',
+      pageWidth: 1000,
+      size: [1100, 800],
+      own: 1,
       act: (page) => page.setViewportSize({ width: 1000, height: 948 }),
     },
   ];
-  for (const { what, file, pageWidth, size: [width, height], own, act } of cases) {
-    test(`${what} settles after at most one more layout`, () => withViewer(browser, { width, height }, async (page) => {
-      if (act) await openFixture(page, file);
-      await trackLayouts(page);
-      if (act) await act(page);
-      else await openFixture(page, file);
-      await page.waitForTimeout(1500); // ten times the resize delay
-      const settled = await layouts(page);
-      assert.ok(settled - own <= 1, `${settled - own} more layouts`);
-      await page.waitForTimeout(1000);
-      assert.equal(await layouts(page), settled, 'no layout once settled');
-      await settle(page);
-      // The page fits the main area, at the fit scale of its width with or without the bar.
-      const bar = await barWidth(page);
-      assert.ok(bar > 0, 'scroll bars take space in this browser');
-      const s = await state(page);
-      const fits = [1000, 1000 - bar].map((cw) => Math.floor(pageWidth * ((cw - 24) / pageWidth)));
-      assert.ok(fits.includes(s.slots[0].w), `slot ${s.slots[0].w} wide, fit widths ${fits}`);
-      assert.ok(s.slots[0].w + 24 <= s.clientWidth, 'no sideways scrolling');
-      assert.ok(s.slots[0].canvas, 'the page is drawn');
-    }));
+  for (const {
+    what,
+    file,
+    pageWidth,
+    size: [width, height],
+    own,
+    act,
+  } of cases) {
+    test(`${what} settles after at most one more layout`, () =>
+      withViewer(browser, { width, height }, async (page) => {
+        if (act) await openFixture(page, file);
+        await trackLayouts(page);
+        if (act) await act(page);
+        else await openFixture(page, file);
+        await page.waitForTimeout(1500); // ten times the resize delay
+        const settled = await layouts(page);
+        assert.ok(settled - own <= 1, `${settled - own} more layouts`);
+        await page.waitForTimeout(1000);
+        assert.equal(await layouts(page), settled, 'no layout once settled');
+        await settle(page);
+        // The page fits the main area, at the fit scale of its width with or without the bar.
+        const bar = await barWidth(page);
+        assert.ok(bar > 0, 'scroll bars take space in this browser');
+        const s = await state(page);
+        const fits = [1000, 1000 - bar].map((cw) => Math.floor(pageWidth * ((cw - 24) / pageWidth)));
+        assert.ok(fits.includes(s.slots[0].w), `slot ${s.slots[0].w} wide, fit widths ${fits}`);
+        assert.ok(s.slots[0].w + 24 <= s.clientWidth, 'no sideways scrolling');
+        assert.ok(s.slots[0].canvas, 'the page is drawn');
+      }));
   }
 });

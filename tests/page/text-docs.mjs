@@ -17,14 +17,23 @@ const lineAt = (s, i) => `BT /F1 ${LINE.size} Tf ${LINE.x} ${LINE.top - i * LINE
 
 // pages: per page, its lines of text.
 export function linesDoc(pages) {
-  return buildPdf(pages.map((lines) => ({ ...PAGE, content: lines.map(lineAt).join('') })), 'flat', helveticaWinAnsi);
+  return buildPdf(
+    pages.map((lines) => ({ ...PAGE, content: lines.map(lineAt).join('') })),
+    'flat',
+    helveticaWinAnsi,
+  );
 }
 
 // "lantern" is first on page 2, in capitals once, and last on page 5; "brown fox" runs over a line break;
 // "café" comes with its accent, once in capitals.
 export const FIND_PAGES = [
   ['The first page names no target at all.'],
-  ['A lantern hangs on page two,', 'and a LANTERN in capitals below it.', 'The quick brown', 'fox crosses a line break.'],
+  [
+    'A lantern hangs on page two,',
+    'and a LANTERN in capitals below it.',
+    'The quick brown',
+    'fox crosses a line break.',
+  ],
   ['CAFÉ au lait or café noir?', 'One lantern more on page three.'],
   ['Nothing here.'],
   ['The last lantern is on page five.'],

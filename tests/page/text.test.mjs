@@ -6,8 +6,16 @@ import assert from 'node:assert/strict';
 import { launch, openPage, origin } from './harness.mjs';
 import { withViewer, openFixture, settle, renders, fixtureBytes } from './viewer.mjs';
 import {
-  textLayout, readInk, pageAreas, inkProblems, cjkSquares, readText, expectedText, drawWithLibrary,
-  symbolFontProblems, STANDARD_FONT_DATA,
+  textLayout,
+  readInk,
+  pageAreas,
+  inkProblems,
+  cjkSquares,
+  readText,
+  expectedText,
+  drawWithLibrary,
+  symbolFontProblems,
+  STANDARD_FONT_DATA,
 } from '../fixtures/text-ink.mjs';
 
 let browser;
@@ -53,8 +61,8 @@ describe('CJK text in non-embedded CID fonts with predefined CMaps', () => {
   const name = 'cjk.pdf';
   textLayout(name).forEach(({ lang }, i) => {
     const n = i + 1;
-    test(`${lang} (page ${n}): every line drawn where it stands, each character its own glyph, read back`,
-      () => withViewer(browser, {}, async (page) => {
+    test(`${lang} (page ${n}): every line drawn where it stands, each character its own glyph, read back`, () =>
+      withViewer(browser, {}, async (page) => {
         await openFixture(page, name);
         const scale = await showPage(page, n);
         const { lines } = pageAreas(name, n);
@@ -65,29 +73,46 @@ describe('CJK text in non-embedded CID fonts with predefined CMaps', () => {
 
         // Without the CMaps the library draws none of it, and the same check says so.
         const bare = await referenceInk(name, n, scale, {});
-        assert.deepEqual(inkProblems(lines, bare), lines.map((l) => `no ink where "${l.text}" stands`));
+        assert.deepEqual(
+          inkProblems(lines, bare),
+          lines.map((l) => `no ink where "${l.text}" stands`),
+        );
       }));
   });
 
-  test('the CMaps come from the page\'s own cmaps folder, and no font data with them', () =>
+  test("the CMaps come from the page's own cmaps folder, and no font data with them", () =>
     withViewer(browser, {}, async (page, requests) => {
       await openFixture(page, name);
       for (let n = 1; n <= textLayout(name).length; n++) await showPage(page, n);
-      assert.deepEqual(requests.filter((r) => !r.startsWith(`${origin}/`)), []);
+      assert.deepEqual(
+        requests.filter((r) => !r.startsWith(`${origin}/`)),
+        [],
+      );
       const fetched = requests.map((r) => new URL(r).pathname);
-      for (const cmap of ['UniJIS-UCS2-H', 'Adobe-Japan1-UCS2', 'UniGB-UCS2-H', 'Adobe-GB1-UCS2', 'UniCNS-UCS2-H',
-        'Adobe-CNS1-UCS2', 'UniKS-UCS2-H', 'Adobe-Korea1-UCS2']) {
+      for (const cmap of [
+        'UniJIS-UCS2-H',
+        'Adobe-Japan1-UCS2',
+        'UniGB-UCS2-H',
+        'Adobe-GB1-UCS2',
+        'UniCNS-UCS2-H',
+        'Adobe-CNS1-UCS2',
+        'UniKS-UCS2-H',
+        'Adobe-Korea1-UCS2',
+      ]) {
         assert.ok(fetched.includes(`/cmaps/${cmap}.bcmap`), `${cmap} in ${fetched.join(' ')}`);
       }
-      assert.deepEqual(fetched.filter((p) => p.startsWith('/standard_fonts/')), []);
+      assert.deepEqual(
+        fetched.filter((p) => p.startsWith('/standard_fonts/')),
+        [],
+      );
     }));
 });
 
 describe('the standard fonts, not embedded', () => {
   const name = 'standard-fonts.pdf';
 
-  test('every line drawn where it stands and read back; Symbol and ZapfDingbats in the library\'s own glyphs',
-    () => withViewer(browser, {}, async (page, requests) => {
+  test("every line drawn where it stands and read back; Symbol and ZapfDingbats in the library's own glyphs", () =>
+    withViewer(browser, {}, async (page, requests) => {
       await openFixture(page, name);
       const scale = await showPage(page, 1);
       const { lines } = pageAreas(name, 1);

@@ -35,11 +35,28 @@ function fakeHostBridge() {
 // opening is counted, and the latest document opened is kept as hooks.doc.
 function libraryHooks() {
   const hooks = {
-    renders: [], inFlight: 0, maxInFlight: 0, fail: new Set(), hold: new Set(), held: [], opens: 0, holdOpens: 0,
-    heldOpens: [], doc: null, holdPages: new Set(), heldPages: [],
-    release() { for (const go of this.held.splice(0)) go(); },
-    releaseOpens() { for (const go of this.heldOpens.splice(0)) go(); },
-    releasePages() { this.holdPages.clear(); for (const go of this.heldPages.splice(0)) go(); },
+    renders: [],
+    inFlight: 0,
+    maxInFlight: 0,
+    fail: new Set(),
+    hold: new Set(),
+    held: [],
+    opens: 0,
+    holdOpens: 0,
+    heldOpens: [],
+    doc: null,
+    holdPages: new Set(),
+    heldPages: [],
+    release() {
+      for (const go of this.held.splice(0)) go();
+    },
+    releaseOpens() {
+      for (const go of this.heldOpens.splice(0)) go();
+    },
+    releasePages() {
+      this.holdPages.clear();
+      for (const go of this.heldPages.splice(0)) go();
+    },
   };
   window.__hooks = hooks;
   const wrapPage = (page) => {
@@ -52,10 +69,14 @@ function libraryHooks() {
       hooks.inFlight++;
       hooks.maxInFlight = Math.max(hooks.maxInFlight, hooks.inFlight);
       const gate = hooks.hold.has(n) ? new Promise((go) => hooks.held.push(go)) : Promise.resolve();
-      const promise = gate.then(() => {
-        if (hooks.fail.has(n)) throw new Error(`render of page ${n} fails in this test`);
-        return render(params).promise;
-      }).finally(() => { hooks.inFlight--; });
+      const promise = gate
+        .then(() => {
+          if (hooks.fail.has(n)) throw new Error(`render of page ${n} fails in this test`);
+          return render(params).promise;
+        })
+        .finally(() => {
+          hooks.inFlight--;
+        });
       return { promise, cancel() {} };
     };
     return page;
@@ -123,9 +144,10 @@ export async function openFixture(page, file, { wait = true } = {}) {
 }
 
 // Marks the slots shown now, so waitForLoad can tell the next document's slots from them.
-export const markSlots = (page) => page.evaluate(() => {
-  for (const el of document.querySelectorAll('#pages .page')) el.__old = true;
-});
+export const markSlots = (page) =>
+  page.evaluate(() => {
+    for (const el of document.querySelectorAll('#pages .page')) el.__old = true;
+  });
 
 // Waits for a document named file to be shown with its first page drawn.
 export async function waitForLoad(page, file) {
@@ -174,16 +196,20 @@ export async function nextCall(page, cmd) {
 }
 
 // Sends the host event `event` with its payload to the page's listeners.
-export const hostEvent = (page, event, payload) => page.evaluate(([e, p]) => window.__host.emit(e, p), [event, payload]);
+export const hostEvent = (page, event, payload) =>
+  page.evaluate(([e, p]) => window.__host.emit(e, p), [event, payload]);
 
 // Answers a recorded call: {value}, {bytes: Buffer} or {error}.
 export async function answer(page, index, { value = null, bytes, error } = {}) {
-  await page.evaluate(({ i, value, b64, error }) => {
-    const call = window.__host.calls[i];
-    if (error !== undefined) call.reject(error);
-    else if (b64 !== undefined) call.resolve(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)).buffer);
-    else call.resolve(value);
-  }, { i: index, value, b64: bytes && Buffer.from(bytes).toString('base64'), error });
+  await page.evaluate(
+    ({ i, value, b64, error }) => {
+      const call = window.__host.calls[i];
+      if (error !== undefined) call.reject(error);
+      else if (b64 !== undefined) call.resolve(Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)).buffer);
+      else call.resolve(value);
+    },
+    { i: index, value, b64: bytes && Buffer.from(bytes).toString('base64'), error },
+  );
 }
 
 // What the viewer shows: title, messages, controls and slots.
@@ -202,8 +228,9 @@ export function state(page) {
       pg: $('pg').value,
       count: $('count').textContent,
       zl: $('zl').textContent,
-      disabled: Object.fromEntries(['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print']
-        .map((id) => [id, $(id).disabled])),
+      disabled: Object.fromEntries(
+        ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'].map((id) => [id, $(id).disabled]),
+      ),
       scrollTop: main.scrollTop,
       maxScroll: main.scrollHeight - main.clientHeight,
       clientWidth: main.clientWidth,
@@ -217,8 +244,8 @@ export function state(page) {
         left: el.offsetLeft,
         inBand: el.offsetTop < band[1] && el.offsetTop + el.offsetHeight > band[0],
         child: el.firstChild ? el.firstChild.tagName : null,
-        canvas: el.firstChild && el.firstChild.tagName === 'CANVAS'
-          ? [el.firstChild.width, el.firstChild.height] : null,
+        canvas:
+          el.firstChild && el.firstChild.tagName === 'CANVAS' ? [el.firstChild.width, el.firstChild.height] : null,
       })),
     };
   });
@@ -234,13 +261,18 @@ export async function pauseClock(page) {
 
 // Scrolls the main area to top and returns once the page has handled the scroll (at once when the position
 // stays): scroll events come on frames, and a listener added now runs after the page's own.
-export const scrollMain = (page, top) => page.evaluate((t) => new Promise((resolve) => {
-  const main = document.getElementById('main');
-  const from = main.scrollTop;
-  main.scrollTop = t;
-  if (main.scrollTop === from) resolve();
-  else main.addEventListener('scroll', () => resolve(), { once: true });
-}), top);
+export const scrollMain = (page, top) =>
+  page.evaluate(
+    (t) =>
+      new Promise((resolve) => {
+        const main = document.getElementById('main');
+        const from = main.scrollTop;
+        main.scrollTop = t;
+        if (main.scrollTop === from) resolve();
+        else main.addEventListener('scroll', () => resolve(), { once: true });
+      }),
+    top,
+  );
 
 // Runs act and returns once the page's size observers have seen the main area's new size (observers are
 // told in the order they were made, so the page's come first).
@@ -264,16 +296,27 @@ export const resize = (page, size) => resizeBy(page, () => page.setViewportSize(
 
 // Scrolls the main area so that fraction f of page n's height lies on a line `line` px below the top of
 // its view (12: the reading line), and returns once the page has handled the scroll.
-export const scrollToPoint = async (page, n, f, line = 12) => scrollMain(page, await page.evaluate(([i, frac, y]) => {
-  const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
-  return slot.offsetTop + frac * slot.offsetHeight - y;
-}, [n, f, line]));
+export const scrollToPoint = async (page, n, f, line = 12) =>
+  scrollMain(
+    page,
+    await page.evaluate(
+      ([i, frac, y]) => {
+        const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
+        return slot.offsetTop + frac * slot.offsetHeight - y;
+      },
+      [n, f, line],
+    ),
+  );
 
 // Waits until the view rests with fraction f of page n on the reading line, or as near as the
 // scrollable range allows, and the page field shows n.
-export const waitForPoint = (page, n, f) => page.waitForFunction(([i, frac]) => {
-  const main = document.getElementById('main');
-  const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
-  const want = Math.min(slot.offsetTop + frac * slot.offsetHeight - 12, main.scrollHeight - main.clientHeight);
-  return Math.abs(main.scrollTop - want) < 2 && document.getElementById('pg').value === String(i);
-}, [n, f]);
+export const waitForPoint = (page, n, f) =>
+  page.waitForFunction(
+    ([i, frac]) => {
+      const main = document.getElementById('main');
+      const slot = document.querySelector(`#pages > .page[data-n="${i}"]`);
+      const want = Math.min(slot.offsetTop + frac * slot.offsetHeight - 12, main.scrollHeight - main.clientHeight);
+      return Math.abs(main.scrollTop - want) < 2 && document.getElementById('pg').value === String(i);
+    },
+    [n, f],
+  );

@@ -11,6 +11,7 @@
 
 #include "host/asset_table.hpp"
 #include "host/assets.hpp"
+#include "param_names.hpp"
 
 namespace ovelo {
 namespace {
@@ -99,6 +100,12 @@ struct RequestCase {
     const char* content_type;
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out) { *out << testing::PrintToString(std::string(c.request)); }
+
+std::string request_case_name(const testing::TestParamInfo<RequestCase>& info) {
+    return test::case_name(info.index, info.param.request);
+}
+
 class ResolveRequest : public testing::TestWithParam<RequestCase> {};
 
 TEST_P(ResolveRequest, AnswersWithTheFileAndItsType) {
@@ -146,10 +153,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "application/octet-stream"},
         // Anything else gets the page as HTML.
         RequestCase{"/nothing", "index.html", "text/html"}, RequestCase{"/nothing.js", "index.html", "text/html"},
-        RequestCase{"/INDEX.HTML", "index.html", "text/html"},
-        RequestCase{"/Pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/INDEX.HTML", "index.html", "text/html"}, RequestCase{"/Pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%3Fx", "index.html", "text/html"},
-        RequestCase{"/%2Fpdf.min.js", "index.html", "text/html"}, RequestCase{"//pdf.min.js", "index.html", "text/html"},
+        RequestCase{"/%2Fpdf.min.js", "index.html", "text/html"},
+        RequestCase{"//pdf.min.js", "index.html", "text/html"},
         RequestCase{"//localhost/manrope-800.woff2#f", "index.html", "text/html"},
         RequestCase{"/../www/pdf.min.js", "index.html", "text/html"},
         RequestCase{"/pdf.min.js%00", "index.html", "text/html"},
@@ -160,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"/UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
         RequestCase{"/CMaps/UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
         RequestCase{"/cmaps//UniJIS-UCS2-H.bcmap", "index.html", "text/html"},
-        RequestCase{"/cmaps/../pdf.min.js", "index.html", "text/html"}));
+        RequestCase{"/cmaps/../pdf.min.js", "index.html", "text/html"}),
+    request_case_name);
 
 }  // namespace
 }  // namespace ovelo

@@ -62,8 +62,15 @@ TEST(DecodeBase64, ExactResultsAndFaultOrder) {
         {"QQ-=", "Invalid symbol 45, offset 2."},
         {"QUJD\xC3\xA9", "Invalid symbol 195, offset 4."},
         // Faults deep in a long text, where groups are decoded two at a time, and a NUL byte.
-        {"QUJDQUJDQUJDQUJD" "QU*D" "QUJD", "Invalid symbol 42, offset 18."},
-        {"QUJDQUJDQUJDQUJD" "QUJD" "QU*D" "QUJD", "Invalid symbol 42, offset 22."},
+        {"QUJDQUJDQUJDQUJD"
+         "QU*D"
+         "QUJD",
+         "Invalid symbol 42, offset 18."},
+        {"QUJDQUJDQUJDQUJD"
+         "QUJD"
+         "QU*D"
+         "QUJD",
+         "Invalid symbol 42, offset 22."},
         {"QU*DQUJDQUJD", "Invalid symbol 42, offset 2."},
         {std::string("QUJD\0UJD", 8), "Invalid symbol 0, offset 4."},
     };

@@ -30,7 +30,8 @@ TEST(WindowsCommandLine, SplitsConvertsAndDropsTheProgram) {
         // delimits; a lone backslash stays.
         {L"ovelo.exe \"a\\\\\"b.pdf c\\d.pdf \"\"", {"a\\b.pdf", "c\\d.pdf", ""}},
         // Text beyond ASCII arrives as UTF-8: é, a CJK character, and an emoji (a surrogate pair).
-        {L"ovelo.exe caf\u00e9.pdf \u6587.pdf \U0001F600.pdf", {"caf\xC3\xA9.pdf", "\xE6\x96\x87.pdf", "\xF0\x9F\x98\x80.pdf"}},
+        {L"ovelo.exe caf\u00e9.pdf \u6587.pdf \U0001F600.pdf",
+         {"caf\xC3\xA9.pdf", "\xE6\x96\x87.pdf", "\xF0\x9F\x98\x80.pdf"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(arguments_after_program(c.line), c.arguments);

@@ -24,8 +24,7 @@ std::string system_text(DWORD code) {
     wchar_t text[1024];
     DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                                   1024, nullptr);
-    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' '))
-        --length;
+    while (length > 0 && (text[length - 1] == L'\n' || text[length - 1] == L'\r' || text[length - 1] == L' ')) --length;
     char utf8[4096];
     const int size =
         WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), utf8, sizeof utf8, nullptr, nullptr);
@@ -132,8 +131,8 @@ TEST(WindowsFileRead, FailuresGiveTheSystemsText) {
 // A pipe has no length: it is read until its writer closes it.
 TEST(WindowsFileRead, ReadsAPipeToItsEnd) {
     const std::wstring name = L"\\\\.\\pipe\\ovelo-test-" + std::to_wstring(GetCurrentProcessId());
-    const HANDLE server = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536,
-                                           65536, 0, nullptr);
+    const HANDLE server =
+        CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 65536, 65536, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const std::string content(300000, 'p');
     std::thread writer([&] {
@@ -206,7 +205,7 @@ TEST(WindowsFileWrite, AFolderWithoutWritePermission) {
     TempDir dir;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;GRGX;;;WD)", SDDL_REVISION_1,
-                                                                      &descriptor, nullptr));
+                                                                     &descriptor, nullptr));
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     const std::string locked = dir / "locked";
     const bool made = CreateDirectoryW(test::fs_path(locked).c_str(), &attributes);

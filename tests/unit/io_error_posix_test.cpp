@@ -15,8 +15,8 @@ namespace {
 TEST(IoErrorText, SystemMessageInTheCLocaleWithTheCode) {
     const std::pair<int, const char*> cases[] = {
         {ENOENT, "No such file or directory (os error 2)"}, {EACCES, "Permission denied (os error 13)"},
-        {ENOTDIR, "Not a directory (os error 20)"},        {EISDIR, "Is a directory (os error 21)"},
-        {ENOSPC, "No space left on device (os error 28)"}, {EROFS, "Read-only file system (os error 30)"},
+        {ENOTDIR, "Not a directory (os error 20)"},         {EISDIR, "Is a directory (os error 21)"},
+        {ENOSPC, "No space left on device (os error 28)"},  {EROFS, "Read-only file system (os error 30)"},
     };
     for (const auto& [code, text] : cases) EXPECT_EQ(io_error_text(code), text) << code;
 }

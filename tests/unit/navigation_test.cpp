@@ -36,12 +36,9 @@ TEST(DecideNavigation, ThePageStaysHomeAndWebLinksGoOutside) {
 
 TEST(DecideNewWindow, NeverOpensOneOfOurOwn) {
     const std::pair<const char*, Navigation> cases[] = {
-        {"https://morvix.com/", Navigation::OpenOutside},
-        {"mailto:a@b", Navigation::OpenOutside},
-        {"ovelo://localhost/index.html", Navigation::Drop},
-        {"file:///tmp/a.pdf", Navigation::Drop},
-        {"blob:ovelo://localhost/1", Navigation::Drop},
-        {"https", Navigation::Drop},
+        {"https://morvix.com/", Navigation::OpenOutside},   {"mailto:a@b", Navigation::OpenOutside},
+        {"ovelo://localhost/index.html", Navigation::Drop}, {"file:///tmp/a.pdf", Navigation::Drop},
+        {"blob:ovelo://localhost/1", Navigation::Drop},     {"https", Navigation::Drop},
     };
     for (const auto& [uri, expected] : cases) EXPECT_EQ(decide_new_window(uri), expected) << uri;
 }
@@ -49,8 +46,8 @@ TEST(DecideNewWindow, NeverOpensOneOfOurOwn) {
 TEST(MainFrameMustGoHome, AnythingOffTheAppOrigin) {
     EXPECT_FALSE(main_frame_must_go_home("ovelo://localhost/index.html", k_app));
     EXPECT_FALSE(main_frame_must_go_home("ovelo://localhost/index.html?x#y", k_app));
-    for (const char* uri : {"about:blank", "about:srcdoc", "data:text/html,x", "https://morvix.com/",
-                            "ovelo://localhost.evil.com/", ""})
+    for (const char* uri :
+         {"about:blank", "about:srcdoc", "data:text/html,x", "https://morvix.com/", "ovelo://localhost.evil.com/", ""})
         EXPECT_TRUE(main_frame_must_go_home(uri, k_app)) << uri;
 }
 

@@ -85,16 +85,16 @@ TEST(FillFromStart, ReadsThePartsIntoTheirPlacesAndLeavesThePositionAfterThem) {
     TempDir dir;
     constexpr std::size_t MB = 1u << 20;
     const struct {
-        std::size_t file;  // the file's length now
+        std::size_t file;   // the file's length now
         std::size_t asked;  // the length it had when opened
         unsigned parts;
     } cases[] = {
         {40 * MB + 7, 40 * MB + 7, 4},  // parts of 10 MB
         {100 * MB + 3, 100 * MB + 3, 4},
-        {9, 9, 4},                      // too small to split
+        {9, 9, 4},  // too small to split
         {0, 0, 4},
-        {40 * MB, 50 * MB, 4},          // shrunk: the last part comes short
-        {20 * MB, 50 * MB, 4},          // shrunk more: the second comes short, the others empty
+        {40 * MB, 50 * MB, 4},  // shrunk: the last part comes short
+        {20 * MB, 50 * MB, 4},  // shrunk more: the second comes short, the others empty
         {33 * MB, 33 * MB, 1},
     };
     for (const auto& c : cases) {

@@ -28,7 +28,11 @@ std::string pattern(std::size_t size) {
 class FakeStream final : public ComObject<IStream, &IID_ISequentialStream, &IID_IAgileObject> {
 public:
     FakeStream(std::string bytes, std::uint64_t announced, ULONG most, bool stat_works, std::size_t fail_after)
-        : bytes_(std::move(bytes)), announced_(announced), most_(most), stat_works_(stat_works), fail_after_(fail_after) {}
+        : bytes_(std::move(bytes)),
+          announced_(announced),
+          most_(most),
+          stat_works_(stat_works),
+          fail_after_(fail_after) {}
 
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) override {
         if (at_ >= fail_after_) return E_UNEXPECTED;

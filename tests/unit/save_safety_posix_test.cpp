@@ -125,10 +125,12 @@ TEST_F(SaveSafetyTest, ADestinationFolderThatGoesAwayDuringTheDialog) {
              std::filesystem::remove_all(folder);
              test::write_file(folder, "a file now");
          },
-         "error Not a directory (os error 20)", {"out"}},
+         "error Not a directory (os error 20)",
+         {"out"}},
         {"renamed away",
          [&] { std::filesystem::rename(folder, dir / "moved"); },
-         "error No such file or directory (os error 2)", {"moved"}},
+         "error No such file or directory (os error 2)",
+         {"moved"}},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(folder);

@@ -93,7 +93,6 @@ TEST(PercentDecode, DecodesHexPairsAndKeepsEverythingElse) {
     for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << '"' << c.in << '"';
 }
 
-
 TEST(FileUriToPath, LocalFileUrlsBecomePaths) {
     const std::pair<const char*, const char*> cases[] = {
         {"file:///home/u/Report%202024.pdf", "/home/u/Report 2024.pdf"},
@@ -112,8 +111,6 @@ TEST(FileUriToPath, OtherUrlsHaveNoLocalPath) {
                             "file:a.pdf", "file://", "file:///tmp/a%00.pdf", "/tmp/a.pdf", "", "fil"})
         EXPECT_EQ(file_uri_to_path(uri), std::nullopt) << uri;
 }
-
-
 
 using Paths = std::vector<std::string>;
 

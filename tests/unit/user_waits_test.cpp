@@ -13,10 +13,12 @@ using namespace std::chrono_literals;
 
 TEST(UserWaits, TheFirstAnswerIsTheOneReturned) {
     UserWaits waits;
-    EXPECT_EQ(waits.wait<int>(-1, [](Deliver<int> deliver) {
-        deliver(7);
-        deliver(8);
-    }), 7);
+    EXPECT_EQ(waits.wait<int>(-1,
+                              [](Deliver<int> deliver) {
+                                  deliver(7);
+                                  deliver(8);
+                              }),
+              7);
     // An answer from another thread, later.
     std::thread answering;
     const int value = waits.wait<int>(-1, [&](Deliver<int> deliver) {
@@ -54,8 +56,7 @@ TEST(UserWaits, ClosingAnswersOpenWaitsAndRefusesLaterOnes) {
 
 TEST(UserWaits, AStartThatThrowsLeavesNoOpenWait) {
     UserWaits waits;
-    EXPECT_THROW(waits.wait<int>(-1, [](Deliver<int>) { throw std::runtime_error("no dialog"); }),
-                 std::runtime_error);
+    EXPECT_THROW(waits.wait<int>(-1, [](Deliver<int>) { throw std::runtime_error("no dialog"); }), std::runtime_error);
     waits.close();  // nothing left to answer
     EXPECT_EQ(waits.wait<int>(-1, [](Deliver<int> d) { d(1); }), -1);
 }

@@ -18,14 +18,28 @@ sys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))
 `;
 
 // What a program needs of Windows itself; nothing from the toolchain (libstdc++, winpthread) or WebView2.
-const systemDlls = new Set(['advapi32.dll', 'comctl32.dll', 'comdlg32.dll', 'gdi32.dll', 'kernel32.dll', 'msvcrt.dll',
-  'ole32.dll', 'oleaut32.dll', 'shell32.dll', 'shlwapi.dll', 'user32.dll']);
+const systemDlls = new Set([
+  'advapi32.dll',
+  'comctl32.dll',
+  'comdlg32.dll',
+  'gdi32.dll',
+  'kernel32.dll',
+  'msvcrt.dll',
+  'ole32.dll',
+  'oleaut32.dll',
+  'shell32.dll',
+  'shlwapi.dll',
+  'user32.dll',
+]);
 
 test('the ZIP package holds ovelo.exe and the loader the build names', async (t) => {
   const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
   const loader = (cache.match(/^OVELO_WEBVIEW2_LOADER:FILEPATH=(.*)$/m) || [])[1] || '';
   const out = await tempFolder(t, 'ovelo-package-');
-  execFileSync('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', out], { stdio: 'ignore', timeout: 240_000 });
+  execFileSync('cpack', ['--config', join(buildDir, 'CPackConfig.cmake'), '-B', out], {
+    stdio: 'ignore',
+    timeout: 240_000,
+  });
   const zips = readdirSync(out).filter((name) => name.endsWith('.zip'));
   assert.equal(zips.length, 1, zips.join(', '));
   const zip = join(out, zips[0]);

@@ -16,14 +16,25 @@ test('ovelo.exe carries the compiled resources and nothing else', (t) => {
   const listed = wrestool('-l', exe).toString('utf8').trim().split('\n');
   const key = (type, name) => `${type}/${name}`;
   assert.deepEqual(
-    listed.map((line) => line.match(/--type=(\d+) --name=(\d+)/).slice(1, 3).join('/')).sort(),
-    compiled.map((entry) => key(entry.type, entry.name)).sort());
+    listed
+      .map((line) =>
+        line
+          .match(/--type=(\d+) --name=(\d+)/)
+          .slice(1, 3)
+          .join('/'),
+      )
+      .sort(),
+    compiled.map((entry) => key(entry.type, entry.name)).sort(),
+  );
   for (const entry of compiled) {
     const bytes = wrestool('-x', '--raw', `--type=${entry.type}`, `--name=${entry.name}`, exe);
     assert.ok(bytes.equals(entry.data), `resource ${key(entry.type, entry.name)}`);
   }
   const types = new Set(compiled.map((entry) => entry.type));
-  assert.deepEqual([...types].sort((a, b) => a - b), [RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST]);
+  assert.deepEqual(
+    [...types].sort((a, b) => a - b),
+    [RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST],
+  );
   assert.equal(compiled.filter((entry) => entry.type === RT_ICON).length, 6);
   const manifest = compiled.find((entry) => entry.type === RT_MANIFEST).data.toString('utf8');
   assert.match(manifest, /PerMonitorV2, PerMonitor/);

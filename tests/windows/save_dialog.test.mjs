@@ -65,9 +65,11 @@ test('choosing an existing file asks first, in the dialog; declining keeps the f
     const { program, dialog } = await openDialog(t, 'report.pdf');
     const before = await searchWindows({ name: '.' });
     await choose(dialog, windowsPath(join(folder, 'old.pdf')));
-    const prompt = await waitFor(async () => (await searchWindows({ name: '.' })).find((id) => !before.includes(id)),
-      { timeout: 30_000, what: 'the replace prompt' });
-    await pressKeys(prompt, 'n');  // No
+    const prompt = await waitFor(async () => (await searchWindows({ name: '.' })).find((id) => !before.includes(id)), {
+      timeout: 30_000,
+      what: 'the replace prompt',
+    });
+    await pressKeys(prompt, 'n'); // No
     await pressKeys(dialog, 'Escape');
     assert.equal(await answerOf(program), 'answer json null');
   });

@@ -23,7 +23,8 @@ namespace {
 
 void print_answer(const ovelo::Answer& answer) {
     if (const auto* json = std::get_if<ovelo::JsonResult>(&answer)) std::printf("answer json %s\n", json->text.c_str());
-    if (const auto* error = std::get_if<ovelo::ErrorResult>(&answer)) std::printf("answer error %s\n", error->text.c_str());
+    if (const auto* error = std::get_if<ovelo::ErrorResult>(&answer))
+        std::printf("answer error %s\n", error->text.c_str());
     if (std::holds_alternative<ovelo::ByteBuffer>(answer)) std::printf("answer bytes\n");
     std::fflush(stdout);
 }

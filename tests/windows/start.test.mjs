@@ -11,7 +11,11 @@ import { buildDir, repoRoot, startWine, tempFolder, wineServer } from './wine.mj
 wineServer();
 
 const cases = [
-  { what: 'no loader beside it', loader: null, reason: /could not find the WebView2 Runtime: cannot load .*WebView2Loader\.dll/ },
+  {
+    what: 'no loader beside it',
+    loader: null,
+    reason: /could not find the WebView2 Runtime: cannot load .*WebView2Loader\.dll/,
+  },
   {
     what: 'a loader that finds no runtime',
     loader: join(buildDir, 'tests', 'windows', 'fake-loader', 'WebView2Loader.dll'),

@@ -38,8 +38,12 @@ export async function tempFolder(t, prefixName = 'ovelo-win-') {
 export function startWine(t, program, args = [], { cwd } = {}) {
   const child = spawn(wineRun, [prefix, program, ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   const output = { stdout: '', stderr: '' };
-  child.stdout.setEncoding('utf8').on('data', (d) => { output.stdout += d; });
-  child.stderr.setEncoding('utf8').on('data', (d) => { output.stderr += d; });
+  child.stdout.setEncoding('utf8').on('data', (d) => {
+    output.stdout += d;
+  });
+  child.stderr.setEncoding('utf8').on('data', (d) => {
+    output.stderr += d;
+  });
   const exit = new Promise((res) => child.once('exit', (code, signal) => res({ code, signal })));
   const kill = () => {
     try {

@@ -124,8 +124,8 @@ BuildOutcome build_app(Config config, Dispatcher dispatch) {
         const char* wayland = g_getenv("WAYLAND_DISPLAY");
         std::string reason = "cannot open a display (";
         reason += display && *display ? std::string("DISPLAY=") + display : std::string("DISPLAY unset");
-        reason += wayland && *wayland ? std::string(", WAYLAND_DISPLAY=") + wayland
-                                      : std::string(", WAYLAND_DISPLAY unset");
+        reason +=
+            wayland && *wayland ? std::string(", WAYLAND_DISPLAY=") + wayland : std::string(", WAYLAND_DISPLAY unset");
         reason += ")";
         return {nullptr, reason};
     }

@@ -63,8 +63,8 @@ void deliver_when_complete(WebKitWebView* view, const Config& config, DragState&
     deliver(view, config, state.paths);
 }
 
-void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint /*x*/, gint /*y*/,
-                           GtkSelectionData* data, guint /*info*/, guint /*time*/, gpointer config) {
+void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint /*x*/, gint /*y*/, GtkSelectionData* data,
+                           guint /*info*/, guint /*time*/, gpointer config) {
     try {
         if (gtk_selection_data_get_target(data) != gdk_atom_intern_static_string("text/uri-list")) return;
         gint length = 0;

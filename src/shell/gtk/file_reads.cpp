@@ -41,7 +41,8 @@ WebKitUserMessage* answer_message(HandedFile& file) {
 
 WebKitUserMessage* answer_message(ByteBuffer& bytes) {
     GBytesPtr owned = bytes_of(std::move(bytes));
-    return webkit_user_message_new(reader::k_bytes, g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, owned.get(), TRUE));
+    return webkit_user_message_new(reader::k_bytes,
+                                   g_variant_new_from_bytes(G_VARIANT_TYPE_BYTESTRING, owned.get(), TRUE));
 }
 
 WebKitUserMessage* answer_message(ErrorResult& error) { return error_message(error.text); }
@@ -50,8 +51,7 @@ WebKitUserMessage* answer_message(ErrorResult& error) { return error_message(err
 // meanwhile gets none.
 class Question {
 public:
-    Question(WebKitWebView* view, WebKitUserMessage* message)
-        : message_(ref_object(message).release()), view_(view) {}
+    Question(WebKitWebView* view, WebKitUserMessage* message) : message_(ref_object(message).release()), view_(view) {}
 
     void reply(WebKitUserMessage* answer) {
         OVELO_ASSERT_MAIN_THREAD();
@@ -108,8 +108,9 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
 
 void answer_file_reads(WebKitWebView* view, GtkShell& shell, const Config& config) {
     OVELO_ASSERT_MAIN_THREAD();
-    g_signal_connect_data(view, "user-message-received", G_CALLBACK(on_user_message), new Context{shell, config},
-                          [](gpointer data, GClosure*) { delete static_cast<Context*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        view, "user-message-received", G_CALLBACK(on_user_message), new Context{shell, config},
+        [](gpointer data, GClosure*) { delete static_cast<Context*>(data); }, GConnectFlags{});
 }
 
 }  // namespace ovelo::gtk

@@ -13,7 +13,8 @@ namespace ovelo::gtk {
 template <typename Owner>
 GBytesPtr bytes_owning(Owner owner, const void* data, std::size_t size) {
     auto* kept = new Owner(std::move(owner));
-    return GBytesPtr(g_bytes_new_with_free_func(data, size, [](gpointer p) { delete static_cast<Owner*>(p); }, kept));
+    return GBytesPtr(g_bytes_new_with_free_func(
+        data, size, [](gpointer p) { delete static_cast<Owner*>(p); }, kept));
 }
 
 inline GBytesPtr bytes_of(ByteBuffer buffer) {

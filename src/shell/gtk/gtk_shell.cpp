@@ -62,8 +62,7 @@ std::optional<std::string> GtkShell::print(std::uintptr_t window) {
     OVELO_ASSERT_MAIN_THREAD();
     const WindowEntry* entry = find_window(window);
     if (!entry || !entry->view) return std::string("the window's web view is no longer available");
-    webkit_web_view_evaluate_javascript(entry->view, "window.print()", -1, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr);
+    webkit_web_view_evaluate_javascript(entry->view, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     return std::nullopt;
 }
 
@@ -95,8 +94,6 @@ std::uintptr_t GtkShell::window_of(const WebKitWebView* view) const {
     return 0;
 }
 
-GtkWindow* GtkShell::dialog_parent() const {
-    return windows_.empty() ? nullptr : windows_.begin()->second.window;
-}
+GtkWindow* GtkShell::dialog_parent() const { return windows_.empty() ? nullptr : windows_.begin()->second.window; }
 
 }  // namespace ovelo::gtk

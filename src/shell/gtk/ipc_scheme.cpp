@@ -19,7 +19,10 @@ namespace {
 class PendingReply {
 public:
     PendingReply(WebKitURISchemeRequest* request, WebKitWebView* view, const Config& config, SliceStore& slices)
-        : request_(ref_object(request).release()), view_(view), config_(config), slices_(slices),
+        : request_(ref_object(request).release()),
+          view_(view),
+          config_(config),
+          slices_(slices),
           load_(slices.page_load()) {}
 
     // First completion wins; the answer travels to the main thread and is dropped if the view is gone.
@@ -55,8 +58,8 @@ std::string read_body(GInputStream* stream) {
         if (body.size() - used < k_chunk) body.resize(std::max(body.size() * 2, used + k_chunk));
         gsize read = 0;
         GError* raw_error = nullptr;
-        const bool ok = g_input_stream_read_all(stream, body.data() + used, body.size() - used, &read, nullptr,
-                                                &raw_error);
+        const bool ok =
+            g_input_stream_read_all(stream, body.data() + used, body.size() - used, &read, nullptr, &raw_error);
         GErrorPtr error(raw_error);
         if (!ok) throw std::runtime_error(std::string("cannot read the call's arguments: ") + error->message);
         used += read;

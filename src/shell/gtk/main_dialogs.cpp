@@ -91,9 +91,9 @@ void show_save_dialog(GtkWindow* parent, const std::string& suggested_name, cons
 void show_replace_question(GtkWindow* parent, const std::string& path, Deliver<bool> deliver) {
     OVELO_ASSERT_MAIN_THREAD();
     GCharPtr name{g_path_get_basename(path.c_str())};
-    GtkWidget* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                               GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "A file named \u201c%s\u201d already exists. Replace it?", name.get());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), GTK_MESSAGE_QUESTION,
+        GTK_BUTTONS_NONE, "A file named \u201c%s\u201d already exists. Replace it?", name.get());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "Replacing it overwrites its contents.");
     gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Replace", GTK_RESPONSE_ACCEPT,
                            nullptr);

@@ -84,8 +84,8 @@ GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& i
     const auto data_dir = user_folder(g_get_user_data_dir(), config.identity.identifier);
     const auto cache_dir = user_folder(g_get_user_cache_dir(), config.identity.identifier);
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
-        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(),
-                     "base-cache-directory", cache_dir.c_str(), nullptr)));
+        g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory",
+                     cache_dir.c_str(), nullptr)));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     load_web_extension(context.get(), config.bridge);
 
@@ -102,9 +102,9 @@ GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& i
     if (automation_requested()) {
         webkit_web_context_set_automation_allowed(context.get(), TRUE);
         auto* start = new AutomationStart{&automation_view, &config.identity};
-        g_signal_connect_data(context.get(), "automation-started", G_CALLBACK(on_automation_started), start,
-                              [](gpointer data, GClosure*) { delete static_cast<AutomationStart*>(data); },
-                              GConnectFlags{});
+        g_signal_connect_data(
+            context.get(), "automation-started", G_CALLBACK(on_automation_started), start,
+            [](gpointer data, GClosure*) { delete static_cast<AutomationStart*>(data); }, GConnectFlags{});
     }
     return context;
 }

@@ -55,8 +55,7 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
             const char* uri = request_uri(action);
             const bool link =
                 webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-            const Navigation verdict =
-                uri ? decide_navigation(uri, config->bridge.app_origin, link) : Navigation::Drop;
+            const Navigation verdict = uri ? decide_navigation(uri, config->bridge.app_origin, link) : Navigation::Drop;
             if (verdict == Navigation::Load) return FALSE;  // the default: load it
             if (verdict == Navigation::OpenOutside) open_in_default_browser(view, uri);
             webkit_policy_decision_ignore(decision);
@@ -141,12 +140,13 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
     }
 
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              content.get(), "settings", settings.get(),
-                                              "is-controlled-by-automation", automation_requested(), nullptr));
+                                              content.get(), "settings", settings.get(), "is-controlled-by-automation",
+                                              automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
     auto* home = new Home{page_uri(config.bridge, window), config.bridge.app_origin};
-    g_object_set_data_full(G_OBJECT(view), "ovelo-home", home, +[](gpointer p) { delete static_cast<Home*>(p); });
+    g_object_set_data_full(
+        G_OBJECT(view), "ovelo-home", home, +[](gpointer p) { delete static_cast<Home*>(p); });
     g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), home);
     g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), home);
     if (config.bridge.host_bridge) forward_file_drops(view, config);

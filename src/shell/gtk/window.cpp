@@ -57,9 +57,10 @@ GtkWindow* make_window(const WindowConfig& config, WebKitWebView* view) {
     if (config.fullscreen) gtk_window_fullscreen(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     if (!config.maximized && !config.fullscreen) {
-        g_signal_connect_data(view, "size-allocate", G_CALLBACK(on_first_allocation),
-                              new InnerSize{config.inner_size.width, config.inner_size.height},
-                              [](gpointer data, GClosure*) { delete static_cast<InnerSize*>(data); }, GConnectFlags{});
+        g_signal_connect_data(
+            view, "size-allocate", G_CALLBACK(on_first_allocation),
+            new InnerSize{config.inner_size.width, config.inner_size.height},
+            [](gpointer data, GClosure*) { delete static_cast<InnerSize*>(data); }, GConnectFlags{});
     }
     return window;
 }

@@ -52,7 +52,8 @@ struct State {
     }
 
     void open_window(const WindowConfig& window_config) {
-        WindowParts& parts = windows.emplace_back(config, window_config, shell, ui, dispatch, view_events(windows.size()));
+        WindowParts& parts =
+            windows.emplace_back(config, window_config, shell, ui, dispatch, view_events(windows.size()));
         WindowEvents events;
         events.resized = [&parts](const RECT& client) { parts.view.resize(client); };
         events.moved = [&parts] { parts.view.moved(); };

@@ -68,10 +68,17 @@ public:
         std::lock_guard lock(mutex_);
         std::int64_t base = 0;
         switch (origin) {
-            case STREAM_SEEK_SET: base = 0; break;
-            case STREAM_SEEK_CUR: base = static_cast<std::int64_t>(position_); break;
-            case STREAM_SEEK_END: base = static_cast<std::int64_t>(body_->size()); break;
-            default: return STG_E_INVALIDFUNCTION;
+            case STREAM_SEEK_SET:
+                base = 0;
+                break;
+            case STREAM_SEEK_CUR:
+                base = static_cast<std::int64_t>(position_);
+                break;
+            case STREAM_SEEK_END:
+                base = static_cast<std::int64_t>(body_->size());
+                break;
+            default:
+                return STG_E_INVALIDFUNCTION;
         }
         std::int64_t target = 0;
         if (__builtin_add_overflow(base, move.QuadPart, &target) || target < 0) return STG_E_INVALIDFUNCTION;

@@ -50,8 +50,8 @@ SIZE outer_size(HWND window, Size inner, unsigned dpi) {
 
 HICON load_icon(int reported, int fallback) {
     const int size = icon_size(reported, fallback);
-    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(k_icon_resource), IMAGE_ICON,
-                                         size, size, LR_DEFAULTCOLOR));
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(k_icon_resource), IMAGE_ICON, size,
+                                         size, LR_DEFAULTCOLOR));
 }
 
 // The icon at the system's large and small sizes for the window's DPI; replaces (and frees) the last ones.

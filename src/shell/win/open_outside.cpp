@@ -22,7 +22,8 @@ void open_outside(std::string_view uri) {
     const auto result = reinterpret_cast<std::intptr_t>(
         ShellExecuteW(nullptr, L"open", utf16_from_utf8(uri).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
     // ShellExecuteW reports success with a value above 32.
-    if (result <= 32) std::fprintf(stderr, "cannot open %s: error %lld\n", text.c_str(), static_cast<long long>(result));
+    if (result <= 32)
+        std::fprintf(stderr, "cannot open %s: error %lld\n", text.c_str(), static_cast<long long>(result));
 }
 
 }  // namespace ovelo::win

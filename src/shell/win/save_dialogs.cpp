@@ -57,7 +57,8 @@ DialogChoice show_save_dialog(HWND owner, const std::string& suggested_name, con
           "cannot create the save dialog");
     FILEOPENDIALOGOPTIONS options = 0;
     check(dialog->GetOptions(&options), "cannot read the save dialog's options");
-    check(dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM), "cannot set the save dialog's options");
+    check(dialog->SetOptions(options | FOS_OVERWRITEPROMPT | FOS_FORCEFILESYSTEM),
+          "cannot set the save dialog's options");
 
     std::vector<std::wstring> labels;
     std::vector<std::wstring> patterns;

@@ -48,8 +48,8 @@ UiQueue::UiQueue(HWND window) : window_(window), thread_(GetCurrentThreadId()) {
 
 std::shared_ptr<UiQueue> UiQueue::create() {
     register_class();
-    HWND window = CreateWindowExW(0, k_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
+    HWND window =
+        CreateWindowExW(0, k_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (!window)
         throw std::runtime_error("cannot create the UI queue's window: " +
                                  hresult_text(HRESULT_FROM_WIN32(GetLastError())));

@@ -47,7 +47,8 @@ void decide(ICoreWebView2NavigationStartingEventArgs* args, const std::string& a
     args->get_IsUserInitiated(&user_initiated);
     Navigation verdict = decide_navigation(uri, app_origin, user_initiated != FALSE);
     // The empty documents frames may hold never replace the page itself.
-    if (main_frame && verdict == Navigation::Load && main_frame_must_go_home(uri, app_origin)) verdict = Navigation::Drop;
+    if (main_frame && verdict == Navigation::Load && main_frame_must_go_home(uri, app_origin))
+        verdict = Navigation::Drop;
     if (verdict == Navigation::Load) return;
     args->put_Cancel(TRUE);
     if (verdict == Navigation::OpenOutside) open_outside(uri);
@@ -62,14 +63,14 @@ WebViewHost::WebViewHost(const Config& config, const WindowConfig& window_config
 void WebViewHost::start(HWND window, const WebView2Loader& loader) {
     window_ = window;
     const std::wstring folder = user_data_folder(config_.identity.identifier);
-    const HRESULT started = loader.create_environment(
-        nullptr, folder.c_str(), nullptr,
-        make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-            [this](HRESULT result, ICoreWebView2Environment* environment) {
-                on_environment(result, environment);
-                return S_OK;
-            })
-            .Get());
+    const HRESULT started =
+        loader.create_environment(nullptr, folder.c_str(), nullptr,
+                                  make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                      [this](HRESULT result, ICoreWebView2Environment* environment) {
+                                          on_environment(result, environment);
+                                          return S_OK;
+                                      })
+                                      .Get());
     check(started, "cannot create the web view's environment");
 }
 
@@ -126,24 +127,26 @@ void WebViewHost::configure() {
 
     EventRegistrationToken token{};
     const std::string& app_origin = config_.bridge.app_origin;
-    check(view_->add_NavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
-                                            [this, app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                                decide(args, app_origin, true);
-                                                BOOL cancelled = FALSE;
-                                                args->get_Cancel(&cancelled);
-                                                if (!cancelled) events_.page_load_started();
-                                                return S_OK;
-                                            })
-                                            .Get(),
-                                        &token),
+    check(view_->add_NavigationStarting(
+              make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                  [this, app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                      decide(args, app_origin, true);
+                      BOOL cancelled = FALSE;
+                      args->get_Cancel(&cancelled);
+                      if (!cancelled) events_.page_load_started();
+                      return S_OK;
+                  })
+                  .Get(),
+              &token),
           "cannot watch navigations");
-    check(view_->add_FrameNavigationStarting(make_handler<ICoreWebView2NavigationStartingEventHandler>(
-                                                 [app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-                                                     decide(args, app_origin, false);
-                                                     return S_OK;
-                                                 })
-                                                 .Get(),
-                                             &token),
+    check(view_->add_FrameNavigationStarting(
+              make_handler<ICoreWebView2NavigationStartingEventHandler>(
+                  [app_origin](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                      decide(args, app_origin, false);
+                      return S_OK;
+                  })
+                  .Get(),
+              &token),
           "cannot watch frame navigations");
     // A request for a new window never opens one: a web or mail address goes to the system instead.
     check(view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
@@ -161,25 +164,25 @@ void WebViewHost::configure() {
           "cannot watch new-window requests");
     // A page whose process ended (a damaged document can exhaust its memory) would stay blank for good; the app
     // page starts again instead, showing its drop zone, unless it keeps ending.
-    check(view_->add_ProcessFailed(make_handler<ICoreWebView2ProcessFailedEventHandler>(
-                                       [this](ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs* args) {
-                                           COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
-                                           args->get_ProcessFailedKind(&kind);
-                                           if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-                                               kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-                                               std::fprintf(stderr, "a web view process failed (kind %d)\n", kind);
-                                               return S_OK;
-                                           }
-                                           if (!restarts_.allow(RestartBudget::Clock::now())) {
-                                               std::fprintf(stderr, "the page's process failed again; it is not started again\n");
-                                               return S_OK;
-                                           }
-                                           std::fprintf(stderr, "the page's process failed; loading the app page again\n");
-                                           navigate_home();
-                                           return S_OK;
-                                       })
-                                       .Get(),
-                                   &token),
+    check(view_->add_ProcessFailed(
+              make_handler<ICoreWebView2ProcessFailedEventHandler>([this](ICoreWebView2*,
+                                                                          ICoreWebView2ProcessFailedEventArgs* args) {
+                  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+                  args->get_ProcessFailedKind(&kind);
+                  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
+                      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
+                      std::fprintf(stderr, "a web view process failed (kind %d)\n", kind);
+                      return S_OK;
+                  }
+                  if (!restarts_.allow(RestartBudget::Clock::now())) {
+                      std::fprintf(stderr, "the page's process failed again; it is not started again\n");
+                      return S_OK;
+                  }
+                  std::fprintf(stderr, "the page's process failed; loading the app page again\n");
+                  navigate_home();
+                  return S_OK;
+              }).Get(),
+              &token),
           "cannot watch the page's process");
 
     if (!config_.bridge.host_bridge) {
@@ -190,18 +193,17 @@ void WebViewHost::configure() {
     // The page is loaded once the bridge is in place, so it is there before the page's first script.
     check(view_->AddScriptToExecuteOnDocumentCreated(
               top_frame_only(bridge_script(config_.bridge)).c_str(),
-              make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(
-                  [this](HRESULT result, LPCWSTR) {
-                      if (closed_) return S_OK;
-                      if (FAILED(result)) {
-                          events_.failed("cannot place the host bridge in the page: " + hresult_text(result), false);
-                          return S_OK;
-                      }
-                      navigate_home();
-                      events_.ready(view_.Get());
+              make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([this](HRESULT result,
+                                                                                                    LPCWSTR) {
+                  if (closed_) return S_OK;
+                  if (FAILED(result)) {
+                      events_.failed("cannot place the host bridge in the page: " + hresult_text(result), false);
                       return S_OK;
-                  })
-                  .Get()),
+                  }
+                  navigate_home();
+                  events_.ready(view_.Get());
+                  return S_OK;
+              }).Get()),
           "cannot place the host bridge in the page");
 }
 

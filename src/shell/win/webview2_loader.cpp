@@ -38,15 +38,15 @@ LoaderOutcome load_webview2() {
     const std::wstring path = folder + L"\\" + k_loader_file_name;
     HMODULE module = LoadLibraryW(path.c_str());
     if (!module)
-        return {std::nullopt, "cannot load " + utf8_or_placeholder(path) + ": " +
-                                  hresult_text(HRESULT_FROM_WIN32(GetLastError()))};
+        return {std::nullopt,
+                "cannot load " + utf8_or_placeholder(path) + ": " + hresult_text(HRESULT_FROM_WIN32(GetLastError()))};
 
     auto create = loader_export<CreateEnvironmentFunction>(module, create_environment_export);
     auto version_of = loader_export<BrowserVersionFunction>(module, browser_version_export);
     if (!create || !version_of) {
         FreeLibrary(module);
-        return {std::nullopt, utf8_or_placeholder(path) + " does not export " + create_environment_export +
-                                  " and " + browser_version_export};
+        return {std::nullopt, utf8_or_placeholder(path) + " does not export " + create_environment_export + " and " +
+                                  browser_version_export};
     }
 
     LPWSTR version = nullptr;

@@ -47,7 +47,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* /*extension*/,
-                                                                                const GVariant* user_data) {
+                                                                               const GVariant* user_data) {
     auto* data = const_cast<GVariant*>(user_data);
     // Without its settings it places nothing, and the bridge posts every call.
     if (!data || !g_variant_is_of_type(data, G_VARIANT_TYPE(ovelo::gtk::reader::k_settings_type))) return;

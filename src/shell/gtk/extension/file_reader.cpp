@@ -134,9 +134,8 @@ void read_in_thread(GTask* task, gpointer /*source*/, gpointer data, GCancellabl
     try {
         job->filled = fill_from_start(job->file, job->memory.data, job->file.size, k_read_parts);
         if (job->filled == job->file.size) {
-            job->beyond = read_to_end(0, [job](std::uint8_t* into, std::size_t size) {
-                return read_some(job->file, into, size);
-            });
+            job->beyond = read_to_end(
+                0, [job](std::uint8_t* into, std::size_t size) { return read_some(job->file, into, size); });
         }
     } catch (...) {
         job->error = error_answer(std::current_exception()).text;
@@ -202,8 +201,8 @@ void on_answer(GObject* page, GAsyncResult* result, gpointer data) {
         if (name == k_file) {
             read_handed_file(call, answer.get());
         } else if (name == k_bytes && parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-            call->succeed_with({{static_cast<const std::uint8_t*>(g_variant_get_data(parameters)),
-                                 g_variant_get_size(parameters)}});
+            call->succeed_with(
+                {{static_cast<const std::uint8_t*>(g_variant_get_data(parameters)), g_variant_get_size(parameters)}});
         } else {
             call->fail(text_of(parameters));
         }
