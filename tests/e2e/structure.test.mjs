@@ -223,6 +223,11 @@ describe('a file that needs a password', () => {
       await pressKeys(win, 'Return');
       await promptSays('Incorrect password.');
       await typeText(win, 'secret');
+      // The keys travel through the X server and the click through WebDriver: the click must not overtake them.
+      await waitFor(() => app.exec(() => document.activeElement?.value === 'secret'), {
+        timeout: 20_000,
+        what: 'the typed password in the field',
+      });
       await clickInPage(app, '#drop button[type="submit"]');
       await waitForTitle(app, 'locked.pdf · Ovelo');
       await waitForDrawn(app, 1);
