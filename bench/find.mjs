@@ -12,6 +12,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startOvelo } from '../tests/e2e/harness.mjs';
 import { waitForDrawn, waitForTitle } from '../tests/e2e/viewer-helpers.mjs';
+import { percentile } from './stats.mjs';
 
 const { buildPdf } = createRequire(import.meta.url)('../tests/fixtures/make.js');
 const pages = Number(process.argv[2] || 2400);
@@ -130,7 +131,7 @@ function scrollAndFind(query, scroll, ms) {
 const frameSummary = ({ gaps }) => {
   if (!gaps.length) return 'no frame came meanwhile';
   const sorted = [...gaps].sort((a, b) => a - b);
-  const p95 = sorted[Math.floor(sorted.length * 0.95)];
+  const p95 = percentile(sorted, 0.95);
   return (
     `frames ${String(gaps.length).padStart(4)}, p95 gap ${p95.toFixed(0).padStart(4)} ms, ` +
     `longest ${sorted.at(-1).toFixed(0).padStart(4)} ms, over 50 ms: ${gaps.filter((g) => g > 50).length}`

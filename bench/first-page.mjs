@@ -7,9 +7,10 @@
 // Usage: node bench/first-page.mjs PDF... RUNS   (needs a display, see first-page.sh)
 // FIRST_PAGE_GRABS=DIR keeps each run's first grab with the text and its resting grab there, as PGM pictures.
 import { spawn } from 'node:child_process';
-import { mkdtemp, rm, writeFile } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { writeFile } from 'node:fs/promises';
 import { basename, join } from 'node:path';
+import { makeUserDirs } from '../tests/e2e/harness.mjs';
+import { median } from './stats.mjs';
 
 const args = process.argv.slice(2);
 const runs = Number(args.pop());
@@ -100,17 +101,10 @@ function command(viewer, file) {
   return ['evince', [file]];
 }
 
+// Each start gets the end-to-end suite's fresh home and private session bus (started before the clock).
 async function once(viewer, file) {
-  const home = await mkdtemp(join(tmpdir(), 'ovelo-bench-first-page-'));
-  const env = {
-    ...process.env,
-    HOME: home,
-    XDG_DATA_HOME: join(home, 'data'),
-    XDG_CACHE_HOME: join(home, 'cache'),
-    XDG_CONFIG_HOME: join(home, 'config'),
-    GSETTINGS_BACKEND: 'memory',
-    NO_AT_BRIDGE: '1',
-  };
+  const user = await makeUserDirs();
+  const env = { ...process.env, ...user.env, GSETTINGS_BACKEND: 'memory' };
   delete env.WEBKIT_INSPECTOR_SERVER;
   const frames = [];
   let gaps = 0;
@@ -139,7 +133,7 @@ async function once(viewer, file) {
       /* gone */
     }
     await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
-    await rm(home, { recursive: true, force: true });
+    await user.remove();
   }
   const rest = pageText(frames[frames.length - 1]);
   const first = frames.find((f) => pageText(f) >= TEXT_SHARE * rest);
@@ -151,7 +145,6 @@ async function once(viewer, file) {
   return { ms: first.t, grab: gaps };
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const results = new Map();
 for (let i = 0; i < runs; i++) {
   for (const file of files) {

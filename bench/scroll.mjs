@@ -14,6 +14,7 @@ import { basename, join } from 'node:path';
 import { startOvelo } from '../tests/e2e/harness.mjs';
 import { clickElement, waitForDrawn, waitForTitle, waitForView } from '../tests/e2e/viewer-helpers.mjs';
 import { reportDoc } from './report-doc.mjs';
+import { median, percentile } from './stats.mjs';
 
 const REAL_MANUAL = '/usr/share/R/doc/manual/refman.pdf';
 const runs = Number(process.argv[2] || 5);
@@ -67,9 +68,6 @@ function scrollFor(speed, ms) {
     requestAnimationFrame(frame);
   });
 }
-
-const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 function summary({ gaps, blank }) {
   const sorted = [...gaps].sort((a, b) => a - b);

@@ -9,6 +9,7 @@ import { spawn } from 'node:child_process';
 import { open } from 'node:fs/promises';
 import { join } from 'node:path';
 import { makeUserDirs, run } from '../tests/e2e/harness.mjs';
+import { median } from './stats.mjs';
 
 const [oveloBin, bareBin, pageDir, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 7);
@@ -60,7 +61,6 @@ async function once(kind) {
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const results = { ovelo: [], bare: [] };
 for (let i = 0; i < runs; i++) for (const kind of ['bare', 'ovelo']) results[kind].push(await once(kind));
 for (const kind of ['bare', 'ovelo']) {
