@@ -303,9 +303,15 @@ describe('start and end of the program', () => {
       await screenOnFailure('web-process-killed', async () => {
         // WebDriver loses its session with the web process, so this reads the screen: the window sits
         // at 0,0, and this point is inside page 1 when a.pdf is shown, on the dark main area otherwise.
+        // A window the page has not painted yet is light too: the dark header tells the two apart, and
+        // killing the process before the page took its pending file would rightly show a.pdf again.
         const light = async () => Math.min(...(await screenPixel(300, 700))) > 200;
+        const headerDrawn = async () => Math.max(...(await screenPixel(300, 30))) < 80;
         await r.windowId();
-        await waitFor(light, { timeout: 30_000, what: 'page 1 of a.pdf on the screen' });
+        await waitFor(async () => (await headerDrawn()) && (await light()), {
+          timeout: 30_000,
+          what: 'page 1 of a.pdf on the screen',
+        });
         const first = await waitFor(
           async () => {
             const now = await webProcesses(r.pid);
@@ -319,7 +325,10 @@ describe('start and end of the program', () => {
           timeout: 30_000,
           what: 'the host to load the app page again',
         });
-        await waitFor(async () => !(await light()), { timeout: 30_000, what: 'the drop zone again' });
+        await waitFor(async () => (await headerDrawn()) && !(await light()), {
+          timeout: 30_000,
+          what: 'the drop zone again',
+        });
         const now = await webProcesses(r.pid);
         assert.equal(now.length, 1);
         assert.notEqual(now[0], first);
