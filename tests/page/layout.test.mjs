@@ -98,6 +98,28 @@ describe('lazy drawing', () => {
       assert.ok(s.slots[0].canvas);
     }));
 
+  test('the slots in view are drawn before the rest of the band', () =>
+    withViewer(browser, { width: 1024, height: 800 }, async (page) => {
+      await page.evaluate(() => window.__hooks.hold.add(1));
+      await openFixture(page, 'pages-12.pdf', { wait: false });
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      // Frames pass with page 1 held: page 2, in the band below the view, waits for it.
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.deepEqual(
+        (await renders(page)).map((r) => r.n),
+        [1],
+      );
+      assert.ok((await state(page)).slots[1].inBand);
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await settle(page);
+      const s = await state(page);
+      drawnAre(s);
+      assert.deepEqual((await renders(page)).map((r) => r.n).slice(0, 2), [1, 2]);
+    }));
+
   test('a render finished after a layout never shows', () =>
     withViewer(browser, { width: 1024 }, async (page) => {
       await openFixture(page, 'three.pdf');

@@ -83,6 +83,9 @@ describe('measuring pages after the first layout', () => {
     test(`${what}: the column, the controls and the view are those of the measured pages`, () =>
       withViewer(browser, { width: 1024, height: 800 }, async (page) => {
         await openFixture(page, file);
+        // Measuring ends with a jump that keeps the reading place; a scroll while it settles is not tracked.
+        await waitTitle(page, file);
+        await settle(page);
         const sizes = await pageSizes(page);
         const s = await state(page);
         const scale = fitScale(sizes, s.clientWidth);

@@ -61,6 +61,9 @@ async function openOutline(page, file = 'structure.pdf') {
   await page.waitForSelector('#toc:enabled');
   await page.click('#toc');
   await page.waitForSelector('#side:not(.hide)');
+  // The pages laid out again for the narrower area are drawn, and the jump that kept the reading place has
+  // ended: a scroll while it settles is not tracked.
+  await settle(page);
 }
 
 const fracOf = (top) => (top === null ? 0 : (792 - top) / 792);

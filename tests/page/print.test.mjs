@@ -250,6 +250,7 @@ describe('print without the host', () => {
       const frame = page.frames()[1];
       await frame.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
       await frame.waitForFunction(() => document.querySelector('.page canvas'));
+      await settle(frame); // the rest of the band is drawn after the view
       const before = await frame.evaluate(() => window.__hooks.renders.length);
       await frame.click('#print');
       await frame.waitForFunction(() => document.getElementById('toast').classList.contains('on'));
