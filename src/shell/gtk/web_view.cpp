@@ -7,6 +7,7 @@
 
 #include "host/bridge_script.hpp"
 #include "host/navigation.hpp"
+#include "host/render_node_posix.hpp"
 #include "host/restart_budget.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/glib_ptr.hpp"
@@ -31,18 +32,6 @@ void open_outside_if_allowed(WebKitWebView* view, const char* uri) {
 const char* request_uri(WebKitNavigationAction* action) {
     WebKitURIRequest* request = webkit_navigation_action_get_request(action);
     return request ? webkit_uri_request_get_uri(request) : nullptr;
-}
-
-// Whether the machine has a GPU that WebKit could composite with: a DRM render node. Without one, compositing
-// runs on a software rasteriser, which shows the first frames after the page's first one over a second late
-// and draws the page canvases many times slower than WebKit's painting without compositing.
-bool has_render_node() {
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-    if (!dir) return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(dir)) found = found || g_str_has_prefix(name, "renderD");
-    g_dir_close(dir);
-    return found;
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -135,6 +124,8 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     webkit_settings_set_enable_javascript(settings.get(), window.javascript);
     webkit_settings_set_enable_developer_extras(settings.get(), window.developer_tools);
+    // Without a GPU, compositing runs on a software rasteriser, which shows the first frames after the page's
+    // first one over a second late and draws the page canvases many times slower than painting without it.
     if (!has_render_node()) {
         webkit_settings_set_hardware_acceleration_policy(settings.get(), WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     }
