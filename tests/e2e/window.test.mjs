@@ -18,6 +18,7 @@ import {
   screenPixel,
   closeWindow,
   run,
+  sleep,
 } from './harness.mjs';
 import { standInBrowser } from './default-browser.mjs';
 import { clickInPage } from './viewer-helpers.mjs';
@@ -355,6 +356,10 @@ describe('start and end of the program', () => {
             timeout: 20_000,
             what: `web process ${round + 1}`,
           });
+          // A web process killed in its first milliseconds, before it has sent the program its process id,
+          // takes the program down with it (the web engine's own fatal error, nothing the host can catch);
+          // a page that loses its process every time it starts loses it later than that.
+          await sleep(1000);
           process.kill(pid, 'SIGKILL');
           killed.push(pid);
         }
@@ -364,6 +369,9 @@ describe('start and end of the program', () => {
         assert.ok((await searchWindows({ pid: r.pid })).includes(id));
         await closeWindow(id);
         assert.deepEqual(await r.waitExit(20_000), { code: 0, signal: null });
+      } catch (e) {
+        e.message += `\nstderr: ${r.stderr().slice(-2000)}`;
+        throw e;
       } finally {
         await r.kill();
       }
