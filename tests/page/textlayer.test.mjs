@@ -212,6 +212,50 @@ describe('selecting and copying', () => {
       assert.equal((await selection(page)).trim(), 'and a LANTERN in capitals below it.');
     }));
 
+  test('a layer joins its page complete, and is painted only while it holds a selection or a find match', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() => {
+        window.layersJoined = [];
+        new MutationObserver((changes) => {
+          for (const { addedNodes } of changes) {
+            for (const node of addedNodes) {
+              if (node.classList?.contains('tl')) window.layersJoined.push(!!node.querySelector(':scope > .tl-end'));
+            }
+          }
+        }).observe(document.getElementById('pages'), { childList: true, subtree: true });
+      });
+      await openDoc(page, 'find.pdf', FIND_DOC);
+      await toPage(page, 2);
+      await layersDone(page);
+      const joined = await page.evaluate(() => window.layersJoined);
+      assert.ok(joined.length >= 2 && joined.every(Boolean), `complete when joined: ${joined}`);
+      // Per drawn page: its layer's opacity.
+      const lit = () =>
+        page.$$eval('#pages > .page .tl', (els) =>
+          els.map((el) => `${el.closest('.page').dataset.n}:${getComputedStyle(el).opacity}`).join(' '),
+        );
+      const unlit = (await lit()).replaceAll(/:1\b/g, ':0');
+      assert.equal(await lit(), unlit);
+      await dragOver(page, 2, 0, 2, 14);
+      await page.waitForFunction(() => document.querySelector('#pages > .page[data-n="2"] .tl.lit'));
+      assert.equal(await lit(), unlit.replace('2:0', '2:1'));
+      await page.evaluate(() => getSelection().removeAllRanges());
+      await page.waitForFunction(() => !document.querySelector('.tl.lit'));
+      await page.keyboard.press('Control+f');
+      await page.fill('#findq', 'lantern');
+      await page.waitForFunction(() => document.querySelector('#pages > .page[data-n="2"] .tl .hit'));
+      const marked = await page.$$eval('#pages > .page .tl', (els) =>
+        els.map((el) => [!!el.querySelector('.hit'), el.classList.contains('lit')]),
+      );
+      assert.ok(
+        marked.every(([hit, on]) => hit === on),
+        `lit where marked: ${marked}`,
+      );
+      await page.fill('#findq', '');
+      await page.waitForFunction(() => !document.querySelector('.tl .hit'));
+      assert.equal(await lit(), unlit);
+    }));
+
   test('a selection runs over pages; a copy is its plain text, a line break after each line', () =>
     withViewer(browser, {}, async (page) => {
       await openDoc(page, 'find.pdf', FIND_DOC);
