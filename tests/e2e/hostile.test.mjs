@@ -376,6 +376,12 @@ test('a window busy opening a 2 GB file still closes, and the program ends', { t
         await waitFor(() => reached(r.pid), { timeout: 200_000, interval: 100, what: name });
         await closeWindow(id);
         assert.deepEqual(await r.waitExit(30_000), { code: 0, signal: null });
+      } catch (e) {
+        if (r) {
+          const end = r.child.exitCode ?? r.child.signalCode;
+          e.message += `\nthe program ${end === null ? 'still runs' : `ended (${end})`}; stderr: ${r.stderr().slice(-2000)}`;
+        }
+        throw e;
       } finally {
         await r?.kill();
         await program?.remove();
