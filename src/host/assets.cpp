@@ -2,7 +2,9 @@
 
 #include <brotli/decode.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "host/asset_table.hpp"
 #include "host/uri.hpp"
@@ -43,6 +45,20 @@ std::optional<ByteBuffer> asset_bytes(std::string_view key) {
     return buffer;
 }
 
+std::string page_preload_link() {
+    std::vector<std::string_view> fonts;
+    for (const auto& entry : k_asset_table.slots) {
+        if (entry.key.ends_with(".woff2")) fonts.push_back(entry.key);
+    }
+    std::sort(fonts.begin(), fonts.end());
+    std::string link;
+    for (const auto key : fonts) {
+        if (!link.empty()) link += ", ";
+        link.append("<").append(key).append(">; rel=preload; as=font; type=\"font/woff2\"; crossorigin");
+    }
+    return link;
+}
+
 AssetResponse resolve_request(std::string_view url_or_path) {
     // A full URI's path; a bare path is all path, even one that starts with "//".
     std::string_view raw = split_uri(url_or_path).scheme ? split_uri(url_or_path).path
@@ -52,10 +68,10 @@ AssetResponse resolve_request(std::string_view url_or_path) {
     const std::string key = path.empty() ? std::string(k_page_key) : "/" + path;
     if (auto body = asset_bytes(key)) {
         std::string type = content_type_of(key, *body);
-        return {std::move(*body), std::move(type)};
+        return {std::move(*body), std::move(type), key == k_page_key ? page_preload_link() : std::string()};
     }
     // Every request is answered: an unknown path gets the page itself.
-    return {asset_bytes(k_page_key).value_or(ByteBuffer{}), "text/html"};
+    return {asset_bytes(k_page_key).value_or(ByteBuffer{}), "text/html", page_preload_link()};
 }
 
 }  // namespace ovelo

@@ -54,6 +54,7 @@ struct Reply {
     int status = 200;
     std::string_view content_type;
     std::variant<std::string, ByteBuffer, BytesView> body;
+    std::string_view link = {};  // a Link header, when not empty
 };
 
 // The reason phrase that goes with a reply's status.

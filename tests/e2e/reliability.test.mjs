@@ -129,24 +129,34 @@ describe('the bridge of the real program at its edges', () => {
     assert.deepEqual(raw, { status: 400, type: 'application/json', body: '"Command \uFFFD not found"' });
   });
 
-  test('page files carry a content type the page can read', { timeout: 120_000 }, async (t) => {
-    const app = await startOvelo();
-    t.after(() => app.quit());
-    const types = await app.exec(async () => {
-      const out = {};
-      for (const path of ['/index.html', '/pdf.min.js', '/pdf.worker.min.js', '/manrope-700.woff2', '/nothing']) {
-        out[path] = (await fetch(path)).headers.get('content-type');
-      }
-      return out;
-    });
-    assert.deepEqual(types, {
-      '/index.html': 'text/html',
-      '/pdf.min.js': 'text/javascript',
-      '/pdf.worker.min.js': 'text/javascript',
-      '/manrope-700.woff2': 'application/font-woff',
-      '/nothing': 'text/html',
-    });
-  });
+  // The page's answer also asks for the fonts ahead of need: its first frame waits for its text face, which
+  // its style sheet alone would ask for only after the library scripts have run.
+  test(
+    'page files carry a content type the page can read; the page names its fonts to preload',
+    { timeout: 120_000 },
+    async (t) => {
+      const app = await startOvelo();
+      t.after(() => app.quit());
+      const heads = await app.exec(async () => {
+        const out = {};
+        for (const path of ['/index.html', '/pdf.min.js', '/pdf.worker.min.js', '/manrope-700.woff2', '/nothing']) {
+          const { headers } = await fetch(path);
+          out[path] = [headers.get('content-type'), headers.get('link')];
+        }
+        return out;
+      });
+      const preload = ['500', '700', '800']
+        .map((w) => `</manrope-${w}.woff2>; rel=preload; as=font; type="font/woff2"; crossorigin`)
+        .join(', ');
+      assert.deepEqual(heads, {
+        '/index.html': ['text/html', preload],
+        '/pdf.min.js': ['text/javascript', null],
+        '/pdf.worker.min.js': ['text/javascript', null],
+        '/manrope-700.woff2': ['application/font-woff', null],
+        '/nothing': ['text/html', preload],
+      });
+    },
+  );
 
   test('twenty reads blocked on FIFOs keep no other call waiting', { timeout: 120_000 }, async (t) => {
     const work = await workDir();

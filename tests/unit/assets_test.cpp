@@ -113,6 +113,15 @@ TEST_P(ResolveRequest, AnswersWithTheFileAndItsType) {
     const AssetResponse response = resolve_request(c.request);
     EXPECT_EQ(response.content_type, c.content_type);
     EXPECT_TRUE(text_of(response.body) == www_file(c.file)) << "body is not " << c.file;
+    // The page's answer, and it alone, asks for the fonts ahead of need.
+    EXPECT_EQ(response.link, std::string(c.content_type) == "text/html" ? page_preload_link() : "");
+}
+
+TEST(PagePreloadLink, NamesEachFontOnceInTheModeItsStyleSheetFetchesIt) {
+    EXPECT_EQ(page_preload_link(),
+              "</manrope-500.woff2>; rel=preload; as=font; type=\"font/woff2\"; crossorigin, "
+              "</manrope-700.woff2>; rel=preload; as=font; type=\"font/woff2\"; crossorigin, "
+              "</manrope-800.woff2>; rel=preload; as=font; type=\"font/woff2\"; crossorigin");
 }
 
 INSTANTIATE_TEST_SUITE_P(

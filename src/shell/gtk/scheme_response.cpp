@@ -40,6 +40,7 @@ void finish_request(WebKitURISchemeRequest* request, Reply reply, std::string_vi
         const std::string origin(allow_origin);
         soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
     }
+    if (!reply.link.empty()) soup_message_headers_append(headers, "Link", std::string(reply.link).c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
     webkit_uri_scheme_request_finish_with_response(request, response.get());
 }

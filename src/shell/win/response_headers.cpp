@@ -22,9 +22,10 @@ std::string header_block(const std::vector<Header>& headers) {
     return block;
 }
 
-std::string reply_headers(std::string_view content_type, std::string_view allow_origin) {
+std::string reply_headers(std::string_view content_type, std::string_view allow_origin, std::string_view link) {
     std::vector<Header> headers{{"Content-Type", content_type}};
     if (!allow_origin.empty()) headers.push_back({k_allow_origin, allow_origin});
+    if (!link.empty()) headers.push_back({"Link", link});
     return header_block(headers);
 }
 

@@ -17,8 +17,9 @@ struct Header {
 // a line break or NUL anywhere, or a name that is empty or holds a colon or a space.
 std::string header_block(const std::vector<Header>& headers);
 
-// A reply's headers: its content type and, when allow_origin is not empty, the CORS answer for that origin.
-std::string reply_headers(std::string_view content_type, std::string_view allow_origin);
+// A reply's headers: its content type, when allow_origin is not empty the CORS answer for that origin, and
+// when link is not empty a Link header with that value.
+std::string reply_headers(std::string_view content_type, std::string_view allow_origin, std::string_view link = {});
 
 // The answer to a CORS preflight from allow_origin: the bridge's methods and its one request header.
 std::string preflight_headers(std::string_view allow_origin);

@@ -94,7 +94,7 @@ private:
 
 void respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequestedEventArgs* args, Reply reply,
              std::string_view allow_origin) {
-    const std::wstring headers = utf16_from_utf8(reply_headers(reply.content_type, allow_origin));
+    const std::wstring headers = utf16_from_utf8(reply_headers(reply.content_type, allow_origin, reply.link));
     const std::wstring reason = utf16_from_utf8(reason_phrase(reply.status));
     ComPtr<IStream> body = make_body_stream(std::move(reply.body));
     ComPtr<ICoreWebView2WebResourceResponse> response;
@@ -159,7 +159,7 @@ HRESULT WebRequests::on_request(ICoreWebView2* sender, ICoreWebView2WebResourceR
 
 void WebRequests::serve_asset(ICoreWebView2WebResourceRequestedEventArgs* args, const std::string& uri) {
     AssetResponse asset = resolve_request(uri);
-    respond(environment_.Get(), args, Reply{200, asset.content_type, std::move(asset.body)}, {});
+    respond(environment_.Get(), args, Reply{200, asset.content_type, std::move(asset.body), asset.link}, {});
 }
 
 void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args,
