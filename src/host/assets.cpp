@@ -45,17 +45,20 @@ std::optional<ByteBuffer> asset_bytes(std::string_view key) {
     return buffer;
 }
 
-std::string page_preload_link() {
-    std::vector<std::string_view> fonts;
-    for (const auto& entry : k_asset_table.slots) {
-        if (entry.key.ends_with(".woff2")) fonts.push_back(entry.key);
-    }
-    std::sort(fonts.begin(), fonts.end());
-    std::string link;
-    for (const auto key : fonts) {
-        if (!link.empty()) link += ", ";
-        link.append("<").append(key).append(">; rel=preload; as=font; type=\"font/woff2\"; crossorigin");
-    }
+const std::string& page_preload_link() {
+    static const std::string link = [] {
+        std::vector<std::string_view> fonts;
+        for (const auto& entry : k_asset_table.slots) {
+            if (entry.key.ends_with(".woff2")) fonts.push_back(entry.key);
+        }
+        std::sort(fonts.begin(), fonts.end());
+        std::string joined;
+        for (const auto key : fonts) {
+            if (!joined.empty()) joined += ", ";
+            joined.append("<").append(key).append(">; rel=preload; as=font; type=\"font/woff2\"; crossorigin");
+        }
+        return joined;
+    }();
     return link;
 }
 

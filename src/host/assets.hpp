@@ -33,7 +33,7 @@ AssetResponse resolve_request(std::string_view url_or_path);
 // The Link header value that asks for every embedded WOFF2 font ahead of need, in key order:
 // "</a.woff2>; rel=preload; as=font; type=\"font/woff2\"; crossorigin, </b.woff2>; ...". The fonts are
 // fetched as the page's style sheets would fetch them (same address, same CORS mode), so the early copy
-// is the one they use.
-std::string page_preload_link();
+// is the one they use. Built once, from the table, at the first call.
+const std::string& page_preload_link();
 
 }  // namespace ovelo
