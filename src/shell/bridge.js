@@ -75,26 +75,17 @@
     };
   }
 
-  // options (optional): {progress(received, total)}, told how much of a sliced answer has arrived.
-  async function invoke(cmd, args, options) {
-    const progress = listener(options);
-    let name;
-    let address;
-    let argsJson;
+  async function read(argsJson) {
     try {
-      name = String(cmd);
-      address = base + encode(name);
-      argsJson = stringify(args === undefined ? {} : args);
+      return await readFile(argsJson);
     } catch (err) {
       throw text(err);
     }
-    if (readFile && name === "read_pdf") {
-      try {
-        return await readFile(argsJson);
-      } catch (err) {
-        throw text(err);
-      }
-    }
+  }
+
+  // Posts a call to the command address and reads its answer.
+  async function post(name, argsJson, progress) {
+    const address = base + encode(name);
     let response;
     try {
       response = await send(address, { method: "POST", body: argsJson });
@@ -125,6 +116,49 @@
       message = body;
     }
     throw typeof message === "string" ? message : stringify(message);
+  }
+
+  // The page's script, once loaded, asks for the command line's files and reads the last of them. Where the
+  // extension reads files, both are asked for now, while the page's scripts load, and kept for the page's own
+  // first calls: the first pending_files call, and a read_pdf of that same file, take these answers. Every
+  // other call goes to the host as it comes; a reload asks again and, the list being emptied, reads nothing.
+  const kept = (promise) => {
+    promise.catch(() => {}); // an answer the page never takes is no unhandled rejection
+    return promise;
+  };
+  let pendingAhead = null;
+  let readAhead = null;
+  if (readFile) {
+    pendingAhead = kept(post("pending_files", "{}", () => {}));
+    pendingAhead.then((list) => {
+      if (!Array.isArray(list) || !list.length) return;
+      const argsJson = stringify({ path: list[list.length - 1] });
+      readAhead = { argsJson, answer: kept(read(argsJson)) };
+    }, () => {});
+  }
+
+  // options (optional): {progress(received, total)}, told how much of a sliced answer has arrived.
+  async function invoke(cmd, args, options) {
+    const progress = listener(options);
+    let name;
+    let argsJson;
+    try {
+      name = String(cmd);
+      argsJson = stringify(args === undefined ? {} : args);
+    } catch (err) {
+      throw text(err);
+    }
+    if (name === "pending_files" && pendingAhead) {
+      const answer = pendingAhead;
+      pendingAhead = null;
+      return answer;
+    }
+    if (readFile && name === "read_pdf") {
+      const early = readAhead;
+      readAhead = null;
+      return early && early.argsJson === argsJson ? early.answer : read(argsJson);
+    }
+    return post(name, argsJson, progress);
   }
 
   // Handlers of host events. The host emits only "drop-files" (the paths of files dropped on the window).
