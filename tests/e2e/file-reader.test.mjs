@@ -113,31 +113,26 @@ describe('read_pdf with the extension and without it', () => {
     }
   });
 
-  test(
-    "the command line's file is read once, and after a reload nothing is read",
-    { timeout: 120_000 },
-    async (t) => {
-      // 64 MB that are no PDF: the page reads them, fails to open them and says so.
-      const app = await startOvelo({ cwd: work.dir, args: ['big.pdf'] });
-      t.after(() => app.quit());
-      const errorShown = () =>
-        waitFor(
-          async () => (await app.exec(() => document.getElementById('err').textContent)) === 'Could not open this PDF.',
-          { timeout: 60_000, what: 'the error for a file that is no PDF' },
-        );
-      const webRead = async () =>
-        (await Promise.all((await webProcesses(app.pid)).map(bytesRead))).reduce((a, b) => a + b, 0);
-      await errorShown();
-      const first = await webRead();
-      assert.ok(first >= SIZE && first < 2 * SIZE, `the web process read ${first} bytes`);
-      await app.driver.cmd('POST', '/refresh', {});
-      await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
-      assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
-      const again = (await webRead()) - first;
-      assert.ok(again < SIZE / 8, `the reloaded page read ${again} bytes`);
-      assert.equal(await app.exec(() => document.getElementById('err').textContent), '');
-    },
-  );
+  test("the command line's file is read once, and after a reload nothing is read", { timeout: 120_000 }, async (t) => {
+    // 64 MB that are no PDF: the page reads them, fails to open them and says so.
+    const app = await startOvelo({ cwd: work.dir, args: ['big.pdf'] });
+    t.after(() => app.quit());
+    const errorText = () => app.exec(() => document.getElementById('err').textContent);
+    const webRead = async () =>
+      (await Promise.all((await webProcesses(app.pid)).map(bytesRead))).reduce((a, b) => a + b, 0);
+    await waitFor(async () => (await errorText()) === 'Could not open this PDF.', {
+      timeout: 60_000,
+      what: 'the error for a file that is no PDF',
+    });
+    const first = await webRead();
+    assert.ok(first >= SIZE && first < 2 * SIZE, `the web process read ${first} bytes`);
+    await app.driver.cmd('POST', '/refresh', {});
+    await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
+    assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
+    const again = (await webRead()) - first;
+    assert.ok(again < SIZE / 8, `the reloaded page read ${again} bytes`);
+    assert.equal(await errorText(), '');
+  });
 
   test('no page script and no frame sees anything of the extension', { timeout: 120_000 }, async () => {
     const withIt = await globalsSeen(programs.built);
