@@ -4,14 +4,17 @@
 //
 // The real program is observed from outside: started with a FIFO as its PDF, the page's script asks for the
 // pending list and then reads that path, and the read opens the FIFO (one command round trip after the first
-// script). The bare program prints the time its page's scripts finished.
+// script). It runs from a copy without its web-process extension: with the extension, the bridge asks for the
+// list and reads the file as soon as the page starts loading, and the FIFO would mark that instead. The bare
+// program prints the time its page's scripts finished.
 import { spawn } from 'node:child_process';
-import { open } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, open, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { makeUserDirs, run } from '../tests/e2e/harness.mjs';
 import { median } from './stats.mjs';
 
-const [oveloBin, bareBin, pageDir, runsArg] = process.argv.slice(2);
+const [builtBin, bareBin, pageDir, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 7);
 const now = () => process.hrtime.bigint();
 const ms = (ns) => Number(ns) / 1e6;
@@ -61,8 +64,16 @@ async function once(kind) {
   }
 }
 
+const plainDir = await mkdtemp(join(tmpdir(), 'ovelo-startup-'));
+const oveloBin = join(plainDir, 'ovelo');
+await copyFile(builtBin, oveloBin);
+await chmod(oveloBin, 0o755);
 const results = { ovelo: [], bare: [] };
-for (let i = 0; i < runs; i++) for (const kind of ['bare', 'ovelo']) results[kind].push(await once(kind));
+try {
+  for (let i = 0; i < runs; i++) for (const kind of ['bare', 'ovelo']) results[kind].push(await once(kind));
+} finally {
+  await rm(plainDir, { recursive: true, force: true });
+}
 for (const kind of ['bare', 'ovelo']) {
   const r = results[kind];
   console.log(
