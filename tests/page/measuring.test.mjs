@@ -183,4 +183,35 @@ describe('measuring pages after the first layout', () => {
         check(await state(page), await pageSizes(page), before);
       }));
   }
+
+  // Wide enough for the header to stay on one line when the file's name comes, which would lay the column out again.
+  test('a smooth jump that measuring corrects on its way goes on smoothly to its page', () =>
+    withViewer(browser, { width: 1280, height: 800 }, async (page) => {
+      const file = 'mixed-widest-first-80.pdf'; // the scale stays: the slots are corrected, not laid out again
+      await openHeld(page, file, 50);
+      // Each frame's scroll position and column height, from before the jump until the view is at rest.
+      await page.evaluate(() => {
+        const main = document.getElementById('main');
+        window.__frames = [];
+        const tick = () => {
+          window.__frames.push({ top: main.scrollTop, height: main.scrollHeight });
+          if (window.__frames.length < 600) requestAnimationFrame(tick);
+        };
+        requestAnimationFrame(tick);
+      });
+      await page.fill('#pg', '70');
+      await page.press('#pg', 'Enter');
+      await release(page);
+      await waitTitle(page, file);
+      const s = await state(page);
+      const end = s.slots[69].top - 12;
+      await page.waitForFunction((top) => document.getElementById('main').scrollTop === top, end);
+      assert.equal((await state(page)).pg, '70');
+      const frames = await page.evaluate(() => window.__frames);
+      const corrected = frames.findIndex((f) => f.height !== frames[0].height);
+      assert.ok(corrected > 0, 'the column changed height while the view was watched');
+      const arrived = frames.findIndex((f, i) => i >= corrected && f.top === end);
+      const onTheWay = new Set(frames.slice(corrected, arrived).map((f) => f.top));
+      assert.ok(onTheWay.size >= 3, `after the correction the view passed ${onTheWay.size} places before its page`);
+    }));
 });
