@@ -189,6 +189,24 @@ describe('lazy drawing', () => {
     }));
 });
 
+describe('the first document', () => {
+  // Its outline and find buttons and its name join the header, which at these widths takes a second line.
+  for (const width of [900, 1024]) {
+    test(`at ${width} px the column is laid out once, under the header it grew`, () =>
+      withViewer(browser, { width }, async (page) => {
+        const headerHeight = () => page.evaluate(() => document.querySelector('header').offsetHeight);
+        const before = await headerHeight();
+        await trackLayouts(page);
+        await openFixture(page, 'mixed-widest-first-80.pdf'); // a long name; measuring keeps the scale
+        await settle(page);
+        await page.waitForTimeout(500); // past the delay after which a resize lays the column out again
+        await settle(page);
+        assert.ok((await headerHeight()) > before, `the header took another line: ${before}, ${await headerHeight()}`);
+        assert.equal(await layouts(page), 0);
+      }));
+  }
+});
+
 describe('canvas memory', () => {
   test('far canvases are released past the budget and drawn again when near', () =>
     withViewer(browser, {}, async (page) => {
