@@ -1,14 +1,15 @@
 // Exec to the first page's text on screen, as a user sees it, for Ovelo and for evince on the same files.
-// The screen is grabbed over and over (xwd) from the exec on; once it has stayed still for a while with a
-// page of text on it, the last grab shows the page at rest. The page is the widest block of white columns on
-// screen and its text the dark pixels inside it; a run's figure is the first grab whose page holds most of the
-// text the last one holds. Each grab is dated when it ends, so a figure may be late by up to one grab (printed
-// below).
-// Usage: node bench/first-page.mjs PDF... RUNS   (needs a display, see first-page.sh)
-// FIRST_PAGE_GRABS=DIR keeps each run's first grab with the text and its resting grab there, as PGM pictures.
+// bench_screen_poll watches the screen from before the exec on: it copies the screen every few milliseconds and
+// prints each change with the text inside the page on it (see bench/screen_poll.cpp). Once the screen has stayed
+// still for a while with a page of text on it, the page is at rest; a run's figure is the first change whose page
+// holds most of the text the resting page holds.
+// Usage: node bench/first-page.mjs PDF... RUNS   (needs a display and SCREEN_POLL, see first-page.sh)
+// FIRST_PAGE_GRABS=DIR keeps each run's first screen with the text and its resting screen there, as PGM pictures.
 import { spawn } from 'node:child_process';
-import { writeFile } from 'node:fs/promises';
+import { copyFile, mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
+import { createInterface } from 'node:readline';
 import { makeUserDirs } from '../tests/e2e/harness.mjs';
 import { median } from './stats.mjs';
 
@@ -17,84 +18,33 @@ const runs = Number(args.pop());
 const files = args;
 const STILL_MS = 2500; // the screen at rest: no change for this long
 const LIMIT_MS = 30_000;
-const WHITE = 245;
-const DARK = 128;
 const TEXT_SHARE = 0.8; // of the resting page's dark pixels
 
 const now = () => Number(process.hrtime.bigint()) / 1e6;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-// One grab of the whole screen as grey levels (the green channel of a TrueColor XWD dump).
-function grab() {
+// Starts the screen watch; resolves once it has reported the screen as it is, with its list of changes
+// ({ ns and t: the monotonic clock in ns and in ms, text }) growing as the screen changes.
+function watchScreen(keep) {
+  const watch = spawn(process.env.SCREEN_POLL, keep ? [keep] : [], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const changes = [];
   return new Promise((resolve, reject) => {
-    const xwd = spawn('xwd', ['-root', '-silent'], { stdio: ['ignore', 'pipe', 'ignore'] });
-    const parts = [];
-    xwd.stdout.on('data', (d) => parts.push(d));
-    xwd.on('error', reject);
-    xwd.on('close', (code) => {
-      if (code !== 0) return reject(new Error(`xwd exited with ${code}`));
-      const b = Buffer.concat(parts);
-      const field = (i) => b.readUInt32BE(i * 4);
-      const [headerSize, width, height, bpp, stride, ncolors] = [
-        field(0),
-        field(4),
-        field(5),
-        field(11),
-        field(12),
-        field(19),
-      ];
-      if (bpp !== 24 && bpp !== 32) return reject(new Error(`xwd gave ${bpp} bits per pixel`));
-      const step = bpp / 8;
-      const green = field(15) === 0xff00 ? 1 : step - 2;
-      const data = headerSize + ncolors * 12;
-      const grey = new Uint8Array(width * height);
-      for (let y = 0; y < height; y++) {
-        const row = data + y * stride + green;
-        for (let x = 0; x < width; x++) grey[y * width + x] = b[row + x * step];
-      }
-      resolve({ width, height, grey });
+    watch.on('error', reject);
+    watch.on('exit', (code) => reject(new Error(`the screen watch exited with ${code}`)));
+    createInterface({ input: watch.stdout }).on('line', (line) => {
+      const [ns, text] = line.split(' ');
+      changes.push({ ns, t: Number(ns) / 1e6, text: Number(text) });
+      if (changes.length === 1) resolve({ watch, changes });
     });
   });
 }
 
-// The longest run of indexes i in [0, n) for which ok(i) holds: [first, last], or null.
-function longestRun(n, ok) {
-  let best = null;
-  let start = -1;
-  for (let i = 0; i <= n; i++) {
-    if (i < n && ok(i)) {
-      if (start < 0) start = i;
-    } else if (start >= 0) {
-      if (!best || i - 1 - start > best[1] - best[0]) best = [start, i - 1];
-      start = -1;
-    }
-  }
-  return best;
+async function stopWatch(watch) {
+  watch.removeAllListeners('exit');
+  const closed = new Promise((r) => (watch.exitCode !== null ? r() : watch.once('close', r)));
+  watch.stdin.end();
+  await closed;
 }
-
-// The dark pixels inside the page on screen: the widest run of columns that are white for a quarter of the
-// screen's height, cut to the rows that are mostly white across it.
-function pageText({ width, height, grey }) {
-  const colWhite = new Uint32Array(width);
-  for (let y = 0; y < height; y++) for (let x = 0; x < width; x++) if (grey[y * width + x] >= WHITE) colWhite[x]++;
-  const cols = longestRun(width, (x) => colWhite[x] >= height / 4);
-  if (!cols || cols[1] - cols[0] < 200) return 0;
-  const rowWhite = (y) => {
-    let n = 0;
-    for (let x = cols[0]; x <= cols[1]; x++) if (grey[y * width + x] >= WHITE) n++;
-    return n;
-  };
-  const rows = longestRun(height, (y) => rowWhite(y) >= (cols[1] - cols[0]) / 2);
-  if (!rows) return 0;
-  let dark = 0;
-  for (let y = rows[0]; y <= rows[1]; y++)
-    for (let x = cols[0]; x <= cols[1]; x++) if (grey[y * width + x] < DARK) dark++;
-  return dark;
-}
-
-const keepGrab = (path, { width, height, grey }) =>
-  writeFile(path, Buffer.concat([Buffer.from(`P5 ${width} ${height} 255\n`), grey]));
-
-const same = (a, b) => a.grey.length === b.grey.length && Buffer.compare(a.grey, b.grey) === 0;
 
 function command(viewer, file) {
   if (viewer === 'ovelo') return [process.env.OVELO_BIN, [file]];
@@ -106,25 +56,23 @@ async function once(viewer, file) {
   const user = await makeUserDirs();
   const env = { ...process.env, ...user.env, GSETTINGS_BACKEND: 'memory' };
   delete env.WEBKIT_INSPECTOR_SERVER;
-  const frames = [];
-  let gaps = 0;
+  const keep = process.env.FIRST_PAGE_GRABS ? await mkdtemp(join(tmpdir(), 'first-page-')) : null;
+  const { watch, changes } = await watchScreen(keep);
   const start = now();
   const [bin, argv] = command(viewer, file);
   const child = spawn(bin, argv, { env, stdio: 'ignore', detached: true });
+  let seen; // the changes up to the page at rest, before the viewer goes
   try {
-    let changed = start;
     for (;;) {
-      const before = now();
-      const frame = await grab();
-      const t = now();
-      gaps = Math.max(gaps, t - before);
-      if (!frames.length || !same(frames[frames.length - 1], frame)) {
-        frames.push({ ...frame, t: t - start });
-        changed = t;
-      }
+      await sleep(50);
+      const last = changes[changes.length - 1];
       // A blank page may stay a while before its drawing arrives: at rest means with text.
-      if (frames.length > 1 && t - changed > STILL_MS && pageText(frames[frames.length - 1]) > 0) break;
-      if (t - start > LIMIT_MS) throw new Error(`${viewer}: no page of text at rest on screen for ${basename(file)}`);
+      if (last.t > start && now() - last.t > STILL_MS && last.text > 0) {
+        seen = changes.filter((c) => c.t > start);
+        break;
+      }
+      if (now() - start > LIMIT_MS)
+        throw new Error(`${viewer}: no page of text at rest on screen for ${basename(file)}`);
     }
   } finally {
     try {
@@ -133,16 +81,19 @@ async function once(viewer, file) {
       /* gone */
     }
     await new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
+    await stopWatch(watch);
     await user.remove();
   }
-  const rest = pageText(frames[frames.length - 1]);
-  const first = frames.find((f) => pageText(f) >= TEXT_SHARE * rest);
-  if (process.env.FIRST_PAGE_GRABS) {
-    const name = `${viewer}-${basename(file, '.pdf')}-${Math.round(first.t)}`;
-    await keepGrab(join(process.env.FIRST_PAGE_GRABS, `${name}-first.pgm`), first);
-    await keepGrab(join(process.env.FIRST_PAGE_GRABS, `${name}-rest.pgm`), frames[frames.length - 1]);
+  const rest = seen[seen.length - 1];
+  const first = seen.find((c) => c.text >= TEXT_SHARE * rest.text);
+  if (keep) {
+    const name = `${viewer}-${basename(file, '.pdf')}-${Math.round(first.t - start)}`;
+    const picture = (c) => join(keep, `${c.ns}.pgm`);
+    await copyFile(picture(first), join(process.env.FIRST_PAGE_GRABS, `${name}-first.pgm`));
+    await copyFile(picture(rest), join(process.env.FIRST_PAGE_GRABS, `${name}-rest.pgm`));
+    await rm(keep, { recursive: true });
   }
-  return { ms: first.t, grab: gaps };
+  return { ms: first.t - start };
 }
 
 const results = new Map();
@@ -162,7 +113,7 @@ for (const file of files) {
     const r = of(viewer);
     console.log(
       `${viewer.padEnd(6)} ${basename(file).padEnd(16)} first page text ${med(viewer).toFixed(0).padStart(5)} ms` +
-        `   runs ${r.map((x) => x.ms.toFixed(0)).join(' ')}   longest grab ${Math.max(...r.map((x) => x.grab)).toFixed(0)} ms`,
+        `   runs ${r.map((x) => x.ms.toFixed(0)).join(' ')}`,
     );
   }
   console.log(`ovelo / evince, ${basename(file)}: ${(med('ovelo') / med('evince')).toFixed(2)}   (median of ${runs})`);

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Prints the time from exec to the first page's text on screen for Ovelo and for Debian's document viewer
 # (evince) on the same two real manuals: R's introduction (113 pages) and its full reference (2,415 pages).
-# Installs with apt-get, when missing: evince, r-doc-pdf (the manuals) and x11-apps (xwd, the screen grabs).
+# Installs with apt-get, when missing: evince and r-doc-pdf (the manuals). Builds the screen watch
+# (bench/screen_poll.cpp) in build-bench/.
 # Usage: bench/first-page.sh [RUNS]   (OVELO_BIN names the binary to measure; else it is built, see run.sh)
 set -euo pipefail
 missing=()
 command -v evince >/dev/null || missing+=(evince)
-command -v xwd >/dev/null || missing+=(x11-apps)
 [ -f /usr/share/R/doc/manual/fullrefman.pdf ] || missing+=(r-doc-pdf)
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update >/dev/null
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
 fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/build" bench --target bench_screen_poll >/dev/null
+export SCREEN_POLL="$root/build-bench/bench/bench_screen_poll"
 # One session bus for the whole bench, as a desktop has, with its runtime folder outside the viewers' homes (the
 # document portal that evince starts mounts itself there).
 runtime="$(mktemp -d)"
