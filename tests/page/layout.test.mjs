@@ -176,6 +176,63 @@ describe('lazy drawing', () => {
       assert.equal(s.slots[1].child, null);
     }));
 
+  // A new document's column shows with its first drawing; a first drawing that takes long shows the empty
+  // slots after a while. Recorded: whether the column is shown when its slots arrive, and in the frame after
+  // page 1's canvas arrives.
+  const watchColumn = (page) =>
+    page.evaluate(() => {
+      const pages = document.getElementById('pages');
+      const shown = () => getComputedStyle(pages).visibility === 'visible';
+      window.__column = {};
+      new MutationObserver((rs) => {
+        for (const r of rs) {
+          for (const n of r.addedNodes) {
+            if (n.className === 'page' && !('slots' in window.__column)) window.__column.slots = shown();
+            if (n.tagName === 'CANVAS' && r.target.dataset.n === '1' && !('canvas' in window.__column)) {
+              window.__column.canvas = null;
+              requestAnimationFrame(() => {
+                window.__column.canvas = shown();
+              });
+            }
+          }
+        }
+      }).observe(pages, { childList: true, subtree: true });
+    });
+  for (const { what, fail = false, media = 'screen', want } of [
+    { what: 'shows with page 1 drawn', want: { slots: false, canvas: true } },
+    { what: 'shows when page 1 fails to draw', fail: true, want: { slots: false } },
+    { what: 'never waits in a printout', media: 'print', want: { slots: true, canvas: true } },
+  ]) {
+    test(`a new document's column ${what}`, () =>
+      withViewer(browser, {}, async (page) => {
+        await page.emulateMedia({ media });
+        if (fail) await page.evaluate(() => window.__hooks.fail.add(1));
+        await watchColumn(page);
+        await openFixture(page, 'three.pdf', { wait: false });
+        await page.waitForFunction(() => window.__hooks.renders.length > 0);
+        await settle(page);
+        assert.deepEqual(await page.evaluate(() => window.__column), want);
+        assert.equal(
+          await page.evaluate(() => getComputedStyle(document.getElementById('pages')).visibility),
+          'visible',
+        );
+      }));
+  }
+
+  test("a new document's slow first page shows its empty slots meanwhile", () =>
+    withViewer(browser, {}, async (page) => {
+      await page.evaluate(() => window.__hooks.hold.add(1));
+      await watchColumn(page);
+      await openFixture(page, 'three.pdf', { wait: false });
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await page.waitForFunction(() => getComputedStyle(document.getElementById('pages')).visibility === 'visible');
+      assert.equal((await state(page)).slots[0].child, null, 'page 1 is still being drawn');
+      assert.deepEqual(await page.evaluate(() => window.__column), { slots: false });
+      await page.evaluate(() => window.__hooks.release());
+      await settle(page);
+      assert.ok((await state(page)).slots[0].canvas);
+    }));
+
   test('every layout redraws the pages near the view, and only them', () =>
     withViewer(browser, {}, async (page) => {
       await openFixture(page, 'pages-12.pdf');
