@@ -176,9 +176,9 @@ describe('lazy drawing', () => {
       assert.equal(s.slots[1].child, null);
     }));
 
-  // A new document's column shows with its first drawing; a first drawing that takes long shows the empty
-  // slots after a while. Recorded: whether the column is shown when its slots arrive, and in the frame after
-  // page 1's canvas arrives.
+  // A new document's column shows with its first drawing, and the slots' shadows come a frame later; a first
+  // drawing that takes long shows the empty slots after a while. Recorded: whether the column is shown when its
+  // slots arrive, and whether it is shown and page 1 casts its shadow in the frame after page 1's canvas arrives.
   const watchColumn = (page) =>
     page.evaluate(() => {
       const pages = document.getElementById('pages');
@@ -192,6 +192,7 @@ describe('lazy drawing', () => {
               window.__column.canvas = null;
               requestAnimationFrame(() => {
                 window.__column.canvas = shown();
+                window.__column.shadow = getComputedStyle(r.target).boxShadow !== 'none';
               });
             }
           }
@@ -199,9 +200,9 @@ describe('lazy drawing', () => {
       }).observe(pages, { childList: true, subtree: true });
     });
   for (const { what, fail = false, media = 'screen', want } of [
-    { what: 'shows with page 1 drawn', want: { slots: false, canvas: true } },
+    { what: 'shows with page 1 drawn', want: { slots: false, canvas: true, shadow: false } },
     { what: 'shows when page 1 fails to draw', fail: true, want: { slots: false } },
-    { what: 'never waits in a printout', media: 'print', want: { slots: true, canvas: true } },
+    { what: 'never waits in a printout', media: 'print', want: { slots: true, canvas: true, shadow: false } },
   ]) {
     test(`a new document's column ${what}`, () =>
       withViewer(browser, {}, async (page) => {
@@ -216,6 +217,8 @@ describe('lazy drawing', () => {
           await page.evaluate(() => getComputedStyle(document.getElementById('pages')).visibility),
           'visible',
         );
+        const shadow = await page.evaluate(() => getComputedStyle(document.querySelector('.page')).boxShadow);
+        assert.equal(shadow !== 'none', media === 'screen', shadow);
       }));
   }
 
