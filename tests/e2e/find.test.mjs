@@ -80,12 +80,19 @@ describe('reading the text of sample.pdf', () => {
     screenOnFailure('find-select', async () => {
       // "This short document lets you try the viewer: ..."
       const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
+      // The web view hands the pointer's events to the page one at a time, so a script run right after the
+      // drag can come before its last moves: the selection is read once the page has had the release.
+      await app.exec(() => {
+        window.e2eReleased = false;
+        window.addEventListener('mouseup', () => setTimeout(() => (window.e2eReleased = true)), { once: true });
+      });
       await xdotool('mousemove', ...from);
       await xdotool('mousedown', 1);
       for (let k = 1; k <= 8; k++) {
         await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * k) / 8), to[1]);
       }
       await xdotool('mouseup', 1);
+      await waitFor(() => app.exec(() => window.e2eReleased), { what: 'the page to have the button released' });
       assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
       await app.exec(() =>
         window.addEventListener(
