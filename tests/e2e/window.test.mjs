@@ -296,6 +296,37 @@ describe('start and end of the program', () => {
     }
   });
 
+  // What the program sets before the toolkit starts reaches the web process too, which inherits it.
+  test(
+    'without a GPU the toolkit and the web view skip their OpenGL start, and switches a user set are kept',
+    { timeout: 120_000 },
+    async () => {
+      const gpu = (await readdir('/dev/dri').catch(() => [])).some((name) => name.startsWith('renderD'));
+      const names = ['GDK_GL', 'WEBKIT_DISABLE_DMABUF_RENDERER'];
+      const cases = [
+        { given: {}, want: gpu ? {} : { GDK_GL: 'disable', WEBKIT_DISABLE_DMABUF_RENDERER: '1' } },
+        { given: { GDK_GL: 'legacy', WEBKIT_DISABLE_DMABUF_RENDERER: '0' } },
+      ];
+      for (const { given, want = given } of cases) {
+        const unset = Object.fromEntries(names.map((name) => [name, undefined]));
+        const r = await runOvelo({ env: { ...unset, ...given } });
+        try {
+          await r.windowId();
+          const web = await waitFor(async () => (await webProcesses(r.pid))[0], { what: 'the web process' });
+          const environ = (await readFile(`/proc/${web}/environ`, 'latin1')).split('\0');
+          const seen = {};
+          for (const name of names) {
+            const entry = environ.find((e) => e.startsWith(`${name}=`));
+            if (entry) seen[name] = entry.slice(name.length + 1);
+          }
+          assert.deepEqual(seen, want, JSON.stringify(given));
+        } finally {
+          await r.kill();
+        }
+      }
+    },
+  );
+
   test('a page whose web process dies starts again, at the drop zone', { timeout: 120_000 }, async () => {
     const work = await workDir({ 'a.pdf': 'a.pdf' });
     const r = await runOvelo({ args: ['a.pdf'], cwd: work.dir });

@@ -12,6 +12,7 @@
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/ipc_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
+#include "shell/gtk/software_drawing.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window.hpp"
@@ -119,6 +120,7 @@ BuildOutcome build_app(Config config, Dispatcher dispatch) {
     // The window's class (X11) and application id (Wayland) come from the program name; named after the
     // application identifier, they match the desktop entry, so docks show the running window as Ovelo.
     g_set_prgname(config.identity.identifier.c_str());
+    prefer_software_drawing_without_gpu();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         const char* wayland = g_getenv("WAYLAND_DISPLAY");

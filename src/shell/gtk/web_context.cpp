@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "host/render_node_posix.hpp"
 #include "shell/gtk/asset_scheme.hpp"
 #include "shell/gtk/extension/reader_protocol.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -75,13 +74,6 @@ void load_web_extension(WebKitWebContext* context, const BridgeConfig& bridge) {
         context, g_variant_new(reader::k_settings_type, bridge.app_origin.c_str(), bridge.file_reader.c_str()));
 }
 
-// Without a GPU the page is drawn in software and handed over in shared memory either way; the web view's
-// DMA-BUF renderer would first load the software OpenGL stack in this process and wait on it, which held the
-// page's first frame up by about 110 ms. A setting the user made is kept.
-void skip_dmabuf_renderer_without_gpu() {
-    if (!has_render_node()) g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
-}
-
 }  // namespace
 
 bool automation_requested() { return g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
@@ -89,7 +81,6 @@ bool automation_requested() { return g_getenv("WEBKIT_INSPECTOR_SERVER") != null
 GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& ipc,
                                               const AutomationView& automation_view) {
     OVELO_ASSERT_MAIN_THREAD();
-    skip_dmabuf_renderer_without_gpu();
     const auto data_dir = user_folder(g_get_user_data_dir(), config.identity.identifier);
     const auto cache_dir = user_folder(g_get_user_cache_dir(), config.identity.identifier);
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
