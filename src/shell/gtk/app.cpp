@@ -26,7 +26,7 @@ struct State {
         : config(std::move(c)),
           ipc(shell, std::move(dispatch), config),
           automation_view([this] { return first_view(); }),
-          context(make_web_context(config, ipc, automation_view)) {}
+          context(make_web_context(config, shell, ipc, automation_view)) {}
 
     WebKitWebView* first_view() {
         open_windows();

@@ -3,9 +3,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include "host/shell.hpp"
+
 namespace ovelo::gtk {
 
-// Registered as the scheme handler; main thread.
-void serve_asset(WebKitURISchemeRequest* request);
+// Registered as the scheme handler; main thread. The file is decoded on a task of pool.
+void serve_asset(WebKitURISchemeRequest* request, Shell& pool);
 
 }  // namespace ovelo::gtk

@@ -12,7 +12,9 @@
 namespace ovelo::gtk {
 namespace {
 
-void on_asset_request(WebKitURISchemeRequest* request, gpointer /*data*/) { serve_asset(request); }
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+    serve_asset(request, *static_cast<Shell*>(data));
+}
 
 void on_ipc_request(WebKitURISchemeRequest* request, gpointer data) {
     static_cast<IpcScheme*>(data)->handle(request);  // catches its own failures
@@ -78,7 +80,7 @@ void load_web_extension(WebKitWebContext* context, const BridgeConfig& bridge) {
 
 bool automation_requested() { return g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
 
-GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& ipc,
+GObjectPtr<WebKitWebContext> make_web_context(const Config& config, Shell& pool, IpcScheme& ipc,
                                               const AutomationView& automation_view) {
     OVELO_ASSERT_MAIN_THREAD();
     const auto data_dir = user_folder(g_get_user_data_dir(), config.identity.identifier);
@@ -90,8 +92,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& i
     load_web_extension(context.get(), config.bridge);
 
     const auto& bridge = config.bridge;
-    webkit_web_context_register_uri_scheme(context.get(), bridge.app_scheme.c_str(), on_asset_request, nullptr,
-                                           nullptr);
+    webkit_web_context_register_uri_scheme(context.get(), bridge.app_scheme.c_str(), on_asset_request, &pool, nullptr);
     webkit_web_context_register_uri_scheme(context.get(), bridge.ipc_scheme.c_str(), on_ipc_request, &ipc, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
     for (const auto& scheme : {bridge.app_scheme, bridge.ipc_scheme}) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "host/config.hpp"
+#include "host/shell.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/ipc_scheme.hpp"
 
@@ -17,8 +18,8 @@ bool automation_requested();
 // The view an automation session drives; creates it when it does not exist yet.
 using AutomationView = std::function<WebKitWebView*()>;
 
-// ipc and automation_view must outlive the context.
-GObjectPtr<WebKitWebContext> make_web_context(const Config& config, IpcScheme& ipc,
+// pool (which decodes the page files), ipc and automation_view must outlive the context.
+GObjectPtr<WebKitWebContext> make_web_context(const Config& config, Shell& pool, IpcScheme& ipc,
                                               const AutomationView& automation_view);
 
 }  // namespace ovelo::gtk
