@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "host/assets.hpp"
@@ -40,8 +39,11 @@ void serve_asset(WebKitURISchemeRequest* request, Shell& pool) {
         }
         invoke_on_main([pending, asset, failure] {
             if (pending->view_gone()) return;
+            if (!asset) {
+                fail_request(pending->request.get(), failure.c_str());
+                return;
+            }
             try {
-                if (!asset) throw std::runtime_error(failure);
                 finish_request(pending->request.get(),
                                Reply{200, asset->content_type, std::move(asset->body), asset->link}, {});
             } catch (const std::exception& e) {
