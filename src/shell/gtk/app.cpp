@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/backend.hpp"
+#include "shell/gtk/accessibility_bus.hpp"
 #include "shell/gtk/file_reads.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -117,6 +118,7 @@ std::optional<std::string> GtkApp::run() {
 BuildOutcome build_app(Config config, Dispatcher dispatch) {
     using namespace gtk;
     remember_main_thread();
+    wake_accessibility_bus();
     // The window's class (X11) and application id (Wayland) come from the program name; named after the
     // application identifier, they match the desktop entry, so docks show the running window as Ovelo.
     g_set_prgname(config.identity.identifier.c_str());
