@@ -118,11 +118,13 @@ std::optional<std::string> GtkApp::run() {
 BuildOutcome build_app(Config config, Dispatcher dispatch) {
     using namespace gtk;
     remember_main_thread();
-    wake_accessibility_bus();
     // The window's class (X11) and application id (Wayland) come from the program name; named after the
     // application identifier, they match the desktop entry, so docks show the running window as Ovelo.
     g_set_prgname(config.identity.identifier.c_str());
     prefer_software_drawing_without_gpu();
+    // After the switches above, since its thread reads the environment they write; before the toolkit starts,
+    // so that the bus is up, and the thread done, well before the web view asks.
+    wake_accessibility_bus();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
         const char* wayland = g_getenv("WAYLAND_DISPLAY");
