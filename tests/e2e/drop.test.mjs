@@ -6,7 +6,7 @@ import { spawn } from 'node:child_process';
 import { writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
-import { screenOnFailure, sleep, startOvelo, waitFor, workDir, xdotool } from './harness.mjs';
+import { screenOnFailure, sleep, startOvelo, waitFor, windowGeometry, workDir, xdotool } from './harness.mjs';
 import { waitForTitle, waitForView } from './viewer-helpers.mjs';
 
 const dragSourceScript = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py');
@@ -50,14 +50,7 @@ async function startDragSource(uris) {
 }
 
 async function centreOf(windowId) {
-  const text = await xdotool('getwindowgeometry', '--shell', windowId);
-  const g = Object.fromEntries(
-    text
-      .trim()
-      .split('\n')
-      .map((l) => l.split('='))
-      .map(([k, v]) => [k, Number(v)]),
-  );
+  const g = await windowGeometry(windowId);
   return { x: g.X + Math.round(g.WIDTH / 2), y: g.Y + Math.round(g.HEIGHT / 2) };
 }
 

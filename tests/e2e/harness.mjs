@@ -488,6 +488,18 @@ export function xdotool(...args) {
   return run('xdotool', args.map(String));
 }
 
+// A window's place and size on the screen: {X, Y, WIDTH, HEIGHT, SCREEN, WINDOW}, as numbers.
+export async function windowGeometry(id) {
+  const text = await xdotool('getwindowgeometry', '--shell', id);
+  return Object.fromEntries(
+    text
+      .trim()
+      .split('\n')
+      .map((l) => l.split('='))
+      .map(([k, v]) => [k, Number(v)]),
+  );
+}
+
 // Window ids (decimal strings) that match the search, visible ones only.
 export async function searchWindows({ name, pid } = {}) {
   const args = ['search', '--onlyvisible'];

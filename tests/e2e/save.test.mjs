@@ -9,11 +9,13 @@ import {
   newWindow,
   pressKeys,
   screenOnFailure,
+  screenPixel,
   searchWindows,
   settledWindows,
   startOvelo,
   typeText,
   waitFor,
+  windowGeometry,
   workDir,
 } from './harness.mjs';
 
@@ -104,6 +106,30 @@ describe('save_pdf with the GTK save dialog', () => {
       }
       // Forcing the extension never touched the name that was typed.
       assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
+    }),
+  );
+
+  // The toolkit starts under an empty theme and takes up its own once the page's process has started; a dialog
+  // drawn without it is black, with bare text.
+  test("the dialog is drawn in the toolkit's theme", { timeout: 120_000 }, () =>
+    screenOnFailure('save-theme', async () => {
+      const answer = await saveThrough({ data: 'QQ==', name: 'x.pdf' }, async (dialog) => {
+        const g = await windowGeometry(dialog);
+        // The middle of the file list and the bar along the bottom, left of the buttons.
+        const points = [
+          [0.5, 0.5],
+          [0.05, 0.97],
+        ].map(([fx, fy]) => [g.X + Math.round(fx * g.WIDTH), g.Y + Math.round(fy * g.HEIGHT)]);
+        await waitFor(
+          async () => {
+            for (const [x, y] of points) if (Math.min(...(await screenPixel(x, y))) < 200) return false;
+            return true;
+          },
+          { timeout: 10_000, what: 'the dialog drawn light, as the theme draws it' },
+        );
+        await pressKeys(dialog, 'Escape');
+      });
+      assert.deepEqual(answer, saved(null));
     }),
   );
 

@@ -296,16 +296,17 @@ describe('start and end of the program', () => {
     }
   });
 
-  // What the program sets before the toolkit starts reaches the web process too, which inherits it.
+  // What the program sets before the toolkit starts reaches the web process too, which inherits it; the empty
+  // theme the toolkit starts under is out of the environment again before that process starts.
   test(
-    'without a GPU the toolkit and the web view skip their OpenGL start, and switches a user set are kept',
+    'without a GPU the toolkit and the web view skip their OpenGL start, the start-up theme is not passed on, and switches a user set are kept',
     { timeout: 120_000 },
     async () => {
       const gpu = (await readdir('/dev/dri').catch(() => [])).some((name) => name.startsWith('renderD'));
-      const names = ['GDK_GL', 'WEBKIT_DISABLE_DMABUF_RENDERER'];
+      const names = ['GDK_GL', 'WEBKIT_DISABLE_DMABUF_RENDERER', 'GTK_THEME'];
       const cases = [
         { given: {}, want: gpu ? {} : { GDK_GL: 'disable', WEBKIT_DISABLE_DMABUF_RENDERER: '1' } },
-        { given: { GDK_GL: 'legacy', WEBKIT_DISABLE_DMABUF_RENDERER: '0' } },
+        { given: { GDK_GL: 'legacy', WEBKIT_DISABLE_DMABUF_RENDERER: '0', GTK_THEME: 'Adwaita:dark' } },
       ];
       for (const { given, want = given } of cases) {
         const unset = Object.fromEntries(names.map((name) => [name, undefined]));

@@ -14,6 +14,7 @@
 #include "shell/gtk/ipc_scheme.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/software_drawing.hpp"
+#include "shell/gtk/startup_theme.hpp"
 #include "shell/gtk/web_context.hpp"
 #include "shell/gtk/web_view.hpp"
 #include "shell/gtk/window.hpp"
@@ -69,6 +70,7 @@ struct State {
                          this);
         const std::string page = page_uri(config.bridge, window_config);
         webkit_web_view_load_uri(view, page.c_str());
+        load_chosen_theme();  // the page's process has started
         if (window_config.visible) gtk_widget_show_all(GTK_WIDGET(window));
         if (window_config.focused) gtk_window_present(window);
     }
@@ -122,8 +124,9 @@ BuildOutcome build_app(Config config, Dispatcher dispatch) {
     // application identifier, they match the desktop entry, so docks show the running window as Ovelo.
     g_set_prgname(config.identity.identifier.c_str());
     prefer_software_drawing_without_gpu();
-    // After the switches above, since its thread reads the environment they write; before the toolkit starts,
-    // so that the bus is up, and the thread done, well before the web view asks.
+    start_under_empty_theme();
+    // After the writes above, since its thread reads the environment; before the toolkit starts, so that the bus
+    // is up, and the thread done, well before the web view asks.
     wake_accessibility_bus();
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = g_getenv("DISPLAY");
@@ -135,6 +138,7 @@ BuildOutcome build_app(Config config, Dispatcher dispatch) {
         reason += ")";
         return {nullptr, reason};
     }
+    settle_empty_theme();
     g_set_application_name(config.identity.product_name.c_str());
     try {
         auto state = std::make_unique<State>(std::move(config), std::move(dispatch));
