@@ -8,7 +8,8 @@ namespace ovelo::gtk {
 namespace {
 
 // The toolkit looks a theme up among the registered resources before its theme folders: the bundle holds an
-// empty style sheet as /org/gtk/libgtk/theme/<name>/gtk.css.
+// empty style sheet as /org/gtk/libgtk/theme/<name>/gtk.css, the name being its prefix's last part in
+// startup_theme.gresource.xml.
 constexpr const char* k_empty_theme = "Ovelo-startup";
 bool theme_deferred = false;  // main thread only
 
@@ -16,7 +17,8 @@ bool theme_deferred = false;  // main thread only
 
 void start_under_empty_theme() {
     if (g_getenv("GTK_THEME")) return;
-    GBytes* bytes = g_bytes_new(k_startup_theme_gresource, sizeof k_startup_theme_gresource);
+    // The resource reader copies the bundle itself if it is not aligned as it needs.
+    GBytes* bytes = g_bytes_new_static(k_startup_theme_gresource, sizeof k_startup_theme_gresource);
     GResource* bundle = g_resource_new_from_data(bytes, nullptr);
     g_bytes_unref(bytes);
     if (!bundle) return;
