@@ -1,0 +1,35 @@
+#include "host/file_permissions_posix.hpp"
+
+#include <acl/libacl.h>
+#include <attr/libattr.h>
+#include <fcntl.h>
+#include <sys/acl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "host/io_error.hpp"
+#include "host/unique_fd_posix.hpp"
+
+namespace ovelo {
+
+void copy_access(const std::string& from, mode_t mode, int to) {
+    const acl_t acl = ::acl_get_file(from.c_str(), ACL_TYPE_ACCESS);
+    if (!acl) {
+        if ((errno == ENOTSUP || errno == ENOSYS) && ::fchmod(to, mode) != 0) throw IoError::from_os_error(errno);
+        return;
+    }
+    // A file without an ACL of its own reads as the three entries of its bits, and setting those sets the bits.
+    (void)::acl_set_fd(to, acl);
+    ::acl_free(acl);
+}
+
+void copy_attributes(const std::string& from, int to) {
+    const UniqueFd source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // The default check leaves out ACLs and what /etc/xattr.conf says to skip; an attribute the saver may not
+    // set is left out too. The paths only name the files in error messages, and with no error context there
+    // are none.
+    if (source) (void)::attr_copy_fd(from.c_str(), source.get(), from.c_str(), to, nullptr, nullptr);
+}
+
+}  // namespace ovelo
