@@ -15,13 +15,12 @@ namespace ovelo {
 
 void copy_access(const std::string& from, mode_t mode, int to) {
     const acl_t acl = ::acl_get_file(from.c_str(), ACL_TYPE_ACCESS);
-    if (!acl) {
-        if ((errno == ENOTSUP || errno == ENOSYS) && ::fchmod(to, mode) != 0) throw IoError::from_os_error(errno);
-        return;
-    }
-    // A file without an ACL of its own reads as the three entries of its bits, and setting those sets the bits.
-    (void)::acl_set_fd(to, acl);
-    ::acl_free(acl);
+    // A file system without ACLs answers ENOTSUP, and a file without an ACL of its own reads as the three
+    // entries of its bits: in both the bits are the whole story.
+    const bool bits_only = acl ? ::acl_equiv_mode(acl, nullptr) == 0 : errno == ENOTSUP || errno == ENOSYS;
+    if (acl && !bits_only) (void)::acl_set_fd(to, acl);
+    if (acl) ::acl_free(acl);
+    if (bits_only && ::fchmod(to, mode) != 0) throw IoError::from_os_error(errno);
 }
 
 void copy_attributes(const std::string& from, int to) {

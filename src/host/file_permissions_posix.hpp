@@ -8,10 +8,11 @@
 
 namespace ovelo {
 
-// Gives to the access ACL of the file at from, or where the file system keeps no ACLs, mode (rwx bits). With
-// an ACL, the group bits of st_mode are only its mask, so copying the bits alone would widen a group's access
-// and drop the named users; if the ACL cannot be read or set, to keeps the bits it was made with, which the
-// caller chooses to grant no more than before. Throws IoError when mode cannot be set.
+// Gives to the access ACL of the file at from, or where that file has none (or the file system keeps none),
+// mode (rwx bits). With an ACL, the group bits of st_mode are only its mask, so copying the bits alone would
+// widen the owning group's access and drop the named users. If an ACL cannot be read or set, to keeps the bits
+// it was made with, which the caller chooses to grant no more than before. Throws IoError when mode cannot be
+// set.
 void copy_access(const std::string& from, mode_t mode, int to);
 
 // Copies the extended attributes of the file at from that the saver may read and set (user ones, and system

@@ -33,8 +33,7 @@ void remove_if_stale(int folder, const char* name, const timespec& started) {
     if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;  // a running save's, or no locks here to tell
     // Its save may have finished between the look and the lock: then the name is gone or names another file.
     struct stat now {};
-    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, opened))
-        ::unlinkat(folder, name, 0);
+    if (::fstatat(folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && same_file(now, opened)) ::unlinkat(folder, name, 0);
 }
 
 }  // namespace
