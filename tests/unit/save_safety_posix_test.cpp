@@ -295,8 +295,7 @@ struct Scene {
     }
 };
 
-// Other users for the rows: the saver (run_unprivileged's) and someone else.
-constexpr uid_t saver_uid = 65534;
+// A user who is neither this process's nor run_unprivileged's (65534).
 constexpr uid_t other_uid = 65533;
 
 struct stat status_of(const std::string& path) {
@@ -327,7 +326,7 @@ std::string attribute(const std::string& path, const char* name) {
 struct TargetKind {
     const char* name;
     bool needs_root;
-    bool saver_is_other_user;  // the save runs as saver_uid instead of as this process's user
+    bool unprivileged;  // the save runs as run_unprivileged's user
     std::function<std::string(Scene&)> set_up;
     const char* chosen;
     const char* answer;
@@ -335,6 +334,7 @@ struct TargetKind {
     std::size_t groups = 1;
 };
 
+// The owning group may read nothing, a named user may read: the mask (the group bits) lets that user read.
 const char* const shared_acl = "user::rw-,user:65534:r--,group::---,mask::r--,other::---";
 
 const TargetKind target_kinds[] = {
@@ -458,7 +458,7 @@ TEST_P(SaveTargetKindTest, OnlyWhatMayBeWrittenIsWritten) {
     if (const std::string why = kind.set_up(scene); !why.empty()) GTEST_SKIP() << why;
     const std::string chosen = scene.dir / kind.chosen;
     std::optional<std::string> answer;
-    if (kind.saver_is_other_user)
+    if (kind.unprivileged)
         answer = test::run_unprivileged([&] { return save_to(chosen, base64_of_abc(kind.groups)); });
     else
         answer = save_to(chosen, base64_of_abc(kind.groups));
