@@ -5,28 +5,21 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 
 #include "host/io_error.hpp"
-#include "host/save_target.hpp"
 
 namespace ovelo {
 namespace {
 
-constexpr int max_links = 40;  // the kernel's own limit on a chain of links
-
-// The folder a path's last component is in, "" for the current one.
-std::string folder_of(const std::string& path) {
-    const auto target = save_target(path);
-    return target ? target->folder : std::string();
-}
+constexpr int max_links = 40;  // the kernel's own limit on the links one path may pass through
 
 // The kernel's rule for following a link (fs.protected_symlinks), whatever that setting is here.
 void check_may_follow(const struct stat& link, const std::string& folder) {
     struct stat dir {};
     if (::stat(folder.empty() ? "." : folder.c_str(), &dir) != 0) throw IoError::from_os_error(errno);
     const bool shared = (dir.st_mode & S_ISVTX) && (dir.st_mode & S_IWOTH);
-    const uid_t saver = ::geteuid();
-    if (shared && link.st_uid != saver && link.st_uid != dir.st_uid) throw IoError::from_os_error(EACCES);
+    if (shared && link.st_uid != ::geteuid() && link.st_uid != dir.st_uid) throw IoError::from_os_error(EACCES);
 }
 
 std::string link_text(const std::string& link, const struct stat& st) {
@@ -43,21 +36,51 @@ std::string link_text(const std::string& link, const struct stat& st) {
     }
 }
 
+// Puts the components of path (its names between separators) at the front of components, in order.
+void push_components(std::deque<std::string>& components, const std::string& path) {
+    std::deque<std::string> own;
+    for (std::size_t start = 0; start < path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start) own.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    components.insert(components.begin(), own.begin(), own.end());
+}
+
 }  // namespace
 
+// Walks path one name at a time as the kernel does, with every folder reached so far free of links, so ".."
+// after a link leads where the kernel's walk would.
 std::string save_destination(const std::string& path) {
-    std::string current = path;
-    for (int hop = 0; hop <= max_links; ++hop) {
+    std::string reached = path.starts_with('/') ? "/" : "";  // a folder, with its separator; "" for the current
+    std::deque<std::string> left;
+    push_components(left, path);
+    std::string link_to_replace;  // the chosen file's own link, the destination if its chain leads nowhere
+    int links = 0;
+    while (!left.empty()) {
+        const std::string name = std::move(left.front());
+        left.pop_front();
+        if (name == ".") continue;
+        const std::string next = reached + name;
         struct stat st {};
-        if (::lstat(current.c_str(), &st) != 0) return hop == 0 ? current : path;
-        if (!S_ISLNK(st.st_mode)) return current;
-        const std::string folder = folder_of(current);
-        check_may_follow(st, folder);
-        std::string target = link_text(current, st);
-        // A relative target counts from the link's folder; the kernel resolves that folder's own links.
-        current = target.starts_with('/') ? std::move(target) : folder + target;
+        // What is missing here is the save's to create, or its error to meet on the path as it was chosen.
+        if (::lstat(next.c_str(), &st) != 0) {
+            if (!link_to_replace.empty()) return link_to_replace;
+            return left.empty() ? next : path;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            if (left.empty()) return next;
+            reached = next + "/";
+            continue;
+        }
+        if (left.empty() && link_to_replace.empty()) link_to_replace = next;
+        if (++links > max_links) return !link_to_replace.empty() ? link_to_replace : path;
+        check_may_follow(st, reached);
+        const std::string target = link_text(next, st);
+        if (target.starts_with('/')) reached.assign(1, '/');
+        push_components(left, target);
     }
-    return path;
+    return reached;
 }
 
 }  // namespace ovelo

@@ -334,32 +334,38 @@ struct TargetKind {
     std::size_t groups = 1;
 };
 
+// In a sticky, world-writable folder, another user's link named link to target, which leads to that user's
+// home/thesis.pdf in a folder the saver could write.
+std::string plant_link(Scene& s, const char* target, const char* link) {
+    ::chmod(s.dir.path().c_str(), 01777);
+    ::mkdir((s.dir / "home").c_str(), 0777);
+    ::chmod((s.dir / "home").c_str(), 0777);
+    test::write_file(s.dir / "home/thesis.pdf", "thesis");
+    ::chmod((s.dir / "home/thesis.pdf").c_str(), 0666);
+    ::chown((s.dir / "home/thesis.pdf").c_str(), other_uid, other_uid);
+    if (::symlink(target, (s.dir / link).c_str()) != 0) return std::string("no symbolic links here");
+    ::lchown((s.dir / link).c_str(), other_uid, other_uid);
+    return std::string();
+}
+
+void expect_untouched_through(Scene& s, const char* link) {
+    EXPECT_EQ(test::read_file(s.dir / "home/thesis.pdf"), "thesis");
+    EXPECT_TRUE(S_ISLNK(status_of(s.dir / link).st_mode));
+    EXPECT_EQ(s.dir.entries(), (std::set<std::string>{"home", link}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(s.dir / "home"), std::filesystem::directory_iterator()),
+              1);
+}
+
 // The owning group may read nothing, a named user may read: the mask (the group bits) lets that user read.
 const char* const shared_acl = "user::rw-,user:65534:r--,group::---,mask::r--,other::---";
 
 const TargetKind target_kinds[] = {
     {"a link another user planted in a sticky folder", true, true,
-     [](Scene& s) {
-         // The link's target is the other user's, in a folder the saver could write.
-         ::chmod(s.dir.path().c_str(), 01777);
-         ::mkdir((s.dir / "home").c_str(), 0777);
-         ::chmod((s.dir / "home").c_str(), 0777);
-         test::write_file(s.dir / "home/thesis.pdf", "thesis");
-         ::chmod((s.dir / "home/thesis.pdf").c_str(), 0666);
-         ::chown((s.dir / "home/thesis.pdf").c_str(), other_uid, other_uid);
-         if (::symlink("home/thesis.pdf", (s.dir / "report.pdf").c_str()) != 0) return std::string("no symlink");
-         ::lchown((s.dir / "report.pdf").c_str(), other_uid, other_uid);
-         return std::string();
-     },
-     "report.pdf", "error Permission denied (os error 13)",
-     [](Scene& s) {
-         EXPECT_EQ(test::read_file(s.dir / "home/thesis.pdf"), "thesis");
-         EXPECT_TRUE(S_ISLNK(status_of(s.dir / "report.pdf").st_mode));
-         EXPECT_EQ(s.dir.entries(), (std::set<std::string>{"home", "report.pdf"}));
-         EXPECT_EQ(
-             std::distance(std::filesystem::directory_iterator(s.dir / "home"), std::filesystem::directory_iterator()),
-             1);
-     }},
+     [](Scene& s) { return plant_link(s, "home/thesis.pdf", "report.pdf"); }, "report.pdf",
+     "error Permission denied (os error 13)", [](Scene& s) { expect_untouched_through(s, "report.pdf"); }},
+    {"a folder link another user planted in a sticky folder", true, true,
+     [](Scene& s) { return plant_link(s, "home", "drop"); }, "drop/thesis.pdf", "error Permission denied (os error 13)",
+     [](Scene& s) { expect_untouched_through(s, "drop"); }},
     {"a FIFO with two names", false, false,
      [](Scene& s) {
          ::mkfifo((s.dir / "a.pdf").c_str(), 0666);
