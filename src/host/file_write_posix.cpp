@@ -126,11 +126,13 @@ private:
     UniqueFd fd_;
 };
 
-// Gives the new content of a replaced file what the old one had: the owner where the saver may keep it (root,
-// or the saver's own file; otherwise the saver owns it), its ACL or bits, its extended attributes.
+// Gives the new content of a replaced file what the old one had: the owner and group where the saver may keep
+// them (root, or the saver's own file and a group of the saver's; otherwise the saver's own), its ACL or bits,
+// its extended attributes.
 void give_what_it_had(int fd, const Existing& existing, const std::string& old_file) {
-    if (::fchown(fd, existing.owner, existing.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), existing.group);
-    copy_access(old_file, existing.mode, fd);
+    const bool same_group =
+        ::fchown(fd, existing.owner, existing.group) == 0 || ::fchown(fd, static_cast<uid_t>(-1), existing.group) == 0;
+    copy_access(old_file, existing.mode, same_group, fd);
     copy_attributes(old_file, fd);
 }
 

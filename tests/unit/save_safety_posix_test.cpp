@@ -430,6 +430,22 @@ const TargetKind target_kinds[] = {
          EXPECT_EQ(status_of(s.dir / "shared.pdf").st_uid, other_uid);
          EXPECT_EQ(s.dir.entries(), std::set<std::string>{"shared.pdf"});
      }},
+    {"another user's file in a folder anyone may write", true, true,
+     [](Scene& s) {
+         // The saver may write it (through the others' bits) and replace it, but cannot give it its group.
+         ::chmod(s.dir.path().c_str(), 0777);
+         test::write_file(s.dir / "theirs.pdf", "old");
+         ::chmod((s.dir / "theirs.pdf").c_str(), 0646);
+         ::chown((s.dir / "theirs.pdf").c_str(), other_uid, other_uid);
+         return std::string();
+     },
+     "theirs.pdf", "json \"theirs.pdf\"",
+     [](Scene& s) {
+         const auto st = status_of(s.dir / "theirs.pdf");
+         EXPECT_EQ(test::read_file(s.dir / "theirs.pdf"), "ABC");
+         EXPECT_NE(st.st_gid, other_uid);
+         EXPECT_EQ(st.st_mode & 0777, 0606u) << "the saver's group was given the old group's rights";
+     }},
     {"a hard link on ext2, which has no fallocate", true, false,
      [](Scene& s) {
          const std::string image = s.dir / "disk.img", folder = s.dir / "disk";
