@@ -348,6 +348,15 @@ std::string plant_link(Scene& s, const char* target, const char* link) {
     return std::string();
 }
 
+// Another user's file name with mode in the scene's folder, which gets folder_mode.
+std::string place_others_file(Scene& s, mode_t folder_mode, const char* name, mode_t mode) {
+    ::chmod(s.dir.path().c_str(), folder_mode);
+    test::write_file(s.dir / name, "old content");
+    ::chmod((s.dir / name).c_str(), mode);
+    ::chown((s.dir / name).c_str(), other_uid, other_uid);
+    return std::string();
+}
+
 void expect_untouched_through(Scene& s, const char* link) {
     EXPECT_EQ(test::read_file(s.dir / "home/thesis.pdf"), "thesis");
     EXPECT_TRUE(S_ISLNK(status_of(s.dir / link).st_mode));
@@ -417,29 +426,15 @@ const TargetKind target_kinds[] = {
          EXPECT_EQ(s.dir.entries(), std::set<std::string>{"shared.pdf"});
      }},
     {"another user's writable file in a sticky folder", true, true,
-     [](Scene& s) {
-         ::chmod(s.dir.path().c_str(), 01777);
-         test::write_file(s.dir / "shared.pdf", "old content");
-         ::chmod((s.dir / "shared.pdf").c_str(), 0666);
-         ::chown((s.dir / "shared.pdf").c_str(), other_uid, other_uid);
-         return std::string();
-     },
-     "shared.pdf", "json \"shared.pdf\"",
+     [](Scene& s) { return place_others_file(s, 01777, "shared.pdf", 0666); }, "shared.pdf", "json \"shared.pdf\"",
      [](Scene& s) {
          EXPECT_EQ(test::read_file(s.dir / "shared.pdf"), "ABC");
          EXPECT_EQ(status_of(s.dir / "shared.pdf").st_uid, other_uid);
          EXPECT_EQ(s.dir.entries(), std::set<std::string>{"shared.pdf"});
      }},
     {"another user's file in a folder anyone may write", true, true,
-     [](Scene& s) {
-         // The saver may write it (through the others' bits) and replace it, but cannot give it its group.
-         ::chmod(s.dir.path().c_str(), 0777);
-         test::write_file(s.dir / "theirs.pdf", "old");
-         ::chmod((s.dir / "theirs.pdf").c_str(), 0646);
-         ::chown((s.dir / "theirs.pdf").c_str(), other_uid, other_uid);
-         return std::string();
-     },
-     "theirs.pdf", "json \"theirs.pdf\"",
+     // The saver may write it (through the others' bits) and replace it, but cannot give it its group.
+     [](Scene& s) { return place_others_file(s, 0777, "theirs.pdf", 0646); }, "theirs.pdf", "json \"theirs.pdf\"",
      [](Scene& s) {
          const auto st = status_of(s.dir / "theirs.pdf");
          EXPECT_EQ(test::read_file(s.dir / "theirs.pdf"), "ABC");
