@@ -13,14 +13,15 @@ namespace ovelo {
 // that it has a temporary name, and a later save into that folder removes such a file left by a save that never
 // finished. A new file gets the usual 0666 less the umask. A replaced file's new content gets its ACL (or its
 // permission bits) and the extended attributes the saver may set, never granting more than before while it is
-// written, and its owner where the saver may keep it. A file with more than one name, a writable file in a
-// folder that takes no new file, or one of another user in a sticky folder has its content replaced in place
-// instead, keeping its inode (mode, owner, ACL, names, attributes); room is reserved first, so a full disk fails
-// before the content changes. Only a regular file is overwritten or replaced: a pipe, a device or a socket is
-// refused at once with not_regular_file_text, a folder with EISDIR. A symbolic link at path is followed, so the
-// file it leads to gets the content and the link stays, except a link another user planted in a shared sticky
-// folder, which is refused (save_destination). On Windows the temporary file takes the replaced file's place
-// with ReplaceFileW, so the file keeps its attributes, security and creation time; a folder or a read-only file
+// written, and its owner and group where the saver may keep them (a group it cannot keep is granted nothing). A
+// file with more than one name, a writable file in a folder that takes no new file, or one of another user in a
+// sticky folder has its content replaced in place instead, keeping its inode (mode, owner, ACL, names,
+// attributes); room is reserved first, so a full disk fails before the content changes. Only a regular file is
+// overwritten or replaced: a pipe, a device or a socket is refused at once with not_regular_file_text, a folder
+// with EISDIR. A symbolic link at path is followed, so the file it leads to gets the content and the link stays,
+// except through a link another user planted in a sticky, world-writable folder (the file's own or a folder's),
+// which is refused (save_destination). On Windows the temporary file takes the replaced file's place with
+// ReplaceFileW, so the file keeps its attributes, security and creation time; a folder or a read-only file
 // refuses. Throws IoError.
 void replace_file(const std::string& path, const ByteBuffer& bytes);
 
