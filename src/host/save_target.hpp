@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ovelo {
 
@@ -18,5 +19,8 @@ std::optional<SaveTarget> save_target(const std::string& path);
 // to temporary_name_attempts times.
 std::string temporary_path(const std::string& folder);
 inline constexpr int temporary_name_attempts = 100;
+
+// True for a name temporary_path makes, so a save can tell the temporary files of saves that never finished.
+bool is_temporary_name(std::string_view name);
 
 }  // namespace ovelo

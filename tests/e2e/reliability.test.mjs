@@ -4,7 +4,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { closeSync } from 'node:fs';
-import { readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { readdir, readFile, readlink, realpath, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import {
@@ -70,6 +70,17 @@ async function closeDuringSave(act) {
 
 const pressSave = (app) => app.exec(() => document.getElementById('save').click());
 
+// True while the program has a file in folder open for a save's new content: unnamed until it is complete
+// (the system shows it as folder/#inode), or under a temporary name where the file system has no unnamed files.
+async function writingInto(program, folder) {
+  const fds = `/proc/${program}/fd`;
+  for (const fd of await readdir(fds).catch(() => [])) {
+    const target = await readlink(join(fds, fd)).catch(() => '');
+    if (target.startsWith(join(folder, '#')) || target.startsWith(join(folder, '.ovelo-save-'))) return true;
+  }
+  return false;
+}
+
 describe('a window closed during a save', () => {
   test('while the page prepares it: nothing is written', { timeout: 300_000 }, () =>
     closeDuringSave(async (id, app) => {
@@ -93,8 +104,9 @@ describe('a window closed during a save', () => {
       await pressSave(app);
       const dialog = await newWindow(program, [id], { timeout: 120_000 });
       await chooseInSaveDialog({ pid: program }, dialog, join(dir, 'copy.pdf'));
-      // Closed once the write has begun (its temporary file is there), or, on a fast disk, has ended.
-      await waitFor(async () => (await readdir(dir)).some((n) => n.startsWith('.ovelo-save-') || n === 'copy.pdf'), {
+      // Closed once the write has begun (the program holds the copy's file open), or, on a fast disk, has ended.
+      const folder = await realpath(dir);
+      await waitFor(async () => (await writingInto(program, folder)) || (await readdir(dir)).includes('copy.pdf'), {
         timeout: 30_000,
         interval: 5,
         what: 'the copy to be written',
