@@ -39,7 +39,7 @@ public:
 // Dispatches one call and returns its only answer.
 ovelo::Answer call(ovelo::Commands& commands, ovelo::Shell& shell, const std::string& name, std::string_view args) {
     std::vector<ovelo::Answer> answers;
-    ovelo::Call c{name, std::string(args), 1, [&](ovelo::Answer a) { answers.push_back(std::move(a)); }};
+    ovelo::Call c{name, std::string(args), 1, [&](ovelo::Answer a) { answers.push_back(std::move(a)); }, {}};
     commands.dispatch(c, shell);
     require(answers.size() == 1, "a call was not answered exactly once", name);
     return std::move(answers.front());

@@ -643,7 +643,10 @@ export function openFifoWriter(path) {
 }
 
 // The web processes started for the program with pid `root`, found among its descendants.
-export async function webProcesses(root) {
+export const webProcesses = (root) => descendantsNamed(root, 'WebKitWebProces');
+
+// The descendants of pid `root` whose process name (as /proc shows it, cut to 15 characters) is `wanted`.
+export async function descendantsNamed(root, wanted) {
   const parent = new Map();
   const name = new Map();
   for (const pid of await processIds()) {
@@ -655,5 +658,5 @@ export async function webProcesses(root) {
     for (let p = parent.get(pid); p; p = parent.get(p)) if (p === root) return true;
     return false;
   };
-  return [...name].filter(([pid, n]) => n === 'WebKitWebProces' && descends(pid)).map(([pid]) => pid);
+  return [...name].filter(([pid, n]) => n === wanted && descends(pid)).map(([pid]) => pid);
 }

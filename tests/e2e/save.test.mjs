@@ -2,9 +2,10 @@
 // The program's current directory is a temporary folder, which is also where the dialog starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, open, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
+  descendantsNamed,
   fixturesDir,
   newWindow,
   pressKeys,
@@ -16,16 +17,28 @@ import {
   typeText,
   waitFor,
   windowGeometry,
+  webProcesses,
   workDir,
 } from './harness.mjs';
+import { sparseDocument } from './large-files.mjs';
+import { clickElement, waitForTitle, waitForToast, recordToasts } from './viewer-helpers.mjs';
+
+// Bytes of a given length that no offset repeats soon; made the same way in the page and here.
+const patternBytes = (length) => {
+  const bytes = new Uint8Array(length);
+  for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >> 13)) & 255;
+  return bytes;
+};
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
-// The answer lands in window.saveAnswers[slot].
+// A data of {pattern: length} is sent as those bytes, a Uint8Array. The answer lands in
+// window.saveAnswers[slot].
 function startSave(app, args, slot = 0) {
   return app.exec(
-    (args, slot) => {
+    (args, slot, makeBytes) => {
       window.saveAnswers ??= {};
       window.saveAnswers[slot] = null;
+      if (args.data?.pattern !== undefined) args.data = new Function(`return ${makeBytes}`)()(args.data.pattern);
       window.hostBridge.invoke('save_pdf', args).then(
         (value) => {
           window.saveAnswers[slot] = { ok: true, value };
@@ -37,6 +50,7 @@ function startSave(app, args, slot = 0) {
     },
     args,
     slot,
+    patternBytes.toString(),
   );
 }
 
@@ -98,14 +112,31 @@ describe('save_pdf with the GTK save dialog', () => {
         { data: 'QQ==', typed: 'notes.txt', written: 'notes.pdf', bytes: Buffer.from('A') },
         { data: '', typed: 'blank', written: 'blank.pdf', bytes: Buffer.alloc(0) },
         { data: 'QUJD', typed: 'Report.PDF', written: 'Report.PDF', bytes: Buffer.from('ABC') },
+        // Binary data goes up as upload pieces of 4 MiB: none, one short one, and three whole ones and a byte.
+        { data: { pattern: 0 }, typed: 'none.pdf', written: 'none.pdf', bytes: Buffer.alloc(0) },
+        { data: { pattern: 5 }, typed: 'five.pdf', written: 'five.pdf', bytes: Buffer.from(patternBytes(5)) },
+        {
+          data: { pattern: 3 * 2 ** 22 + 1 },
+          typed: 'pieces.pdf',
+          written: 'pieces.pdf',
+          bytes: Buffer.from(patternBytes(3 * 2 ** 22 + 1)),
+        },
       ];
       for (const { data, typed, written, bytes } of cases) {
         const answer = await saveThrough({ data, name: 'suggested.pdf' }, choose(join(work.dir, typed)));
         assert.deepEqual(answer, saved(written), typed);
-        assert.deepEqual(await readFile(join(work.dir, written)), bytes, typed);
+        assert.ok((await readFile(join(work.dir, written))).equals(bytes), typed);
       }
       // Forcing the extension never touched the name that was typed.
-      assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
+      assert.deepEqual((await readdir(work.dir)).sort(), [
+        'Report.PDF',
+        'blank.pdf',
+        'copy.pdf',
+        'five.pdf',
+        'none.pdf',
+        'notes.pdf',
+        'pieces.pdf',
+      ]);
     }),
   );
 
@@ -269,6 +300,95 @@ describe('save_pdf with the GTK save dialog', () => {
       }
       assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
       assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');
+    }),
+  );
+});
+
+// Compares two files a piece at a time, so neither has to be held whole.
+async function sameContent(pathA, pathB) {
+  const [a, b] = await Promise.all([open(pathA), open(pathB)]);
+  try {
+    const [sizeA, sizeB] = [(await a.stat()).size, (await b.stat()).size];
+    if (sizeA !== sizeB) return `sizes ${sizeA} and ${sizeB}`;
+    const bufA = Buffer.alloc(16 << 20);
+    const bufB = Buffer.alloc(16 << 20);
+    for (let at = 0; at < sizeA;) {
+      const [{ bytesRead }] = await Promise.all([a.read(bufA, 0, bufA.length, at), b.read(bufB, 0, bufB.length, at)]);
+      if (!bufA.subarray(0, bytesRead).equals(bufB.subarray(0, bytesRead))) return `a difference after ${at}`;
+      at += bytesRead;
+    }
+    return 'same';
+  } finally {
+    await Promise.all([a.close(), b.close()]);
+  }
+}
+
+const statusKb = async (pid, field) =>
+  Number(
+    (await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '')).match(
+      new RegExp(`^${field}:\\s+(\\d+)`, 'm'),
+    )?.[1] ?? 0,
+  );
+
+// The resident memory, in MB, of the window's, the web and the network process now and at its peak from now
+// on (the kernel's peak is set back to the present size).
+async function watchPeaks(pid) {
+  const processes = {
+    window: [pid],
+    web: await webProcesses(pid),
+    network: await descendantsNamed(pid, 'WebKitNetworkPr'),
+  };
+  const measure = async (field) => {
+    const mb = {};
+    for (const [name, pids] of Object.entries(processes)) {
+      let kb = 0;
+      for (const p of pids) kb = Math.max(kb, await statusKb(p, field));
+      mb[name] = Math.round(kb / 1024);
+    }
+    return mb;
+  };
+  for (const pids of Object.values(processes))
+    for (const p of pids) await writeFile(`/proc/${p}/clear_refs`, '5').catch(() => {});
+  const start = await measure('VmRSS');
+  return async () => ({ start, peak: await measure('VmHWM') });
+}
+
+describe('saving a document of more than 1 GiB', () => {
+  const SIZE = 2 ** 30 + 1;
+  let work;
+  before(async () => {
+    work = await workDir();
+    await sparseDocument(join(work.dir, 'big.pdf'), SIZE);
+  });
+  after(() => work?.remove());
+
+  test('Save shows the dialog and writes exactly the bytes that were opened', { timeout: 300_000 }, (t) =>
+    screenOnFailure('save-big', async () => {
+      let app;
+      t.after(() => app?.quit());
+      app = await startOvelo({ args: ['big.pdf'], cwd: work.dir, readyTimeout: 60_000 });
+      await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 120_000 });
+      const known = await searchWindows({ pid: app.pid });
+      await recordToasts(app);
+      const peaks = await watchPeaks(app.pid);
+      const clicked = Date.now();
+      await clickElement(app, '#save');
+      const dialog = await newWindow(app.pid, known, { timeout: 60_000 });
+      const toDialog = Date.now() - clicked;
+      await pressKeys(dialog, 'ctrl+a');
+      await typeText(dialog, join(work.dir, 'copy.pdf'));
+      await settledWindows(app.pid);
+      await pressKeys(dialog, 'Return');
+      await waitForToast(app, 'Saved copy.pdf', 120_000);
+      const { start, peak } = await peaks();
+      // Figures, not checks: they belong to the report of this run.
+      t.diagnostic(
+        `Save to dialog ${toDialog} ms; resident MB at the click ${JSON.stringify(start)}, peak ${JSON.stringify(peak)}`,
+      );
+      assert.equal(await sameContent(join(work.dir, 'big.pdf'), join(work.dir, 'copy.pdf')), 'same');
+      // The document never travels as text: the page's process grows by far less than the document.
+      const grown = (peak.web - start.web) * 2 ** 20;
+      assert.ok(start.web > 0 && grown < SIZE / 4, `web process from ${start.web} MB to ${peak.web} MB`);
     }),
   );
 });
