@@ -2,8 +2,9 @@
 // Calls travel as POST requests to the host's command address; answers come back as response bodies, never as
 // script. The host places this function in the page with its addresses as the argument:
 // base (the command address), slicePath (under it, the slices of large answers), slicesType (the content
-// type that announces a sliced answer), uploadPath (under it, the uploads of binary arguments) and fileReader (the global in which the host's web-process extension,
-// when it is there, places a reader that brings read_pdf's file at the speed of the disk).
+// type that announces a sliced answer), uploadPath (under it, the uploads of binary arguments) and fileReader
+// (the global in which the host's web-process extension, when it is there, places a reader that brings
+// read_pdf's file at the speed of the disk).
 ((bridge) => {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "hostBridge")) return;
@@ -140,12 +141,14 @@
 
   // A binary argument goes up as an upload: the host allocates its size, then takes it as pieces of the
   // size it names, each its own request, a few in flight, so that no request body is large. Answers the
-  // upload's address; an upload that fails part-way is given up, so the host lets its buffer go at once.
+  // upload's id and address; one that fails part-way is given up, so the host lets its buffer go at once.
   const isBinary = (value) => value instanceof BinaryBuffer || isView(value);
   const release = (at) => send(at + "release", { method: "POST" }).catch(() => {});
   async function upload(value) {
     const bytes =
-      value instanceof BinaryBuffer ? new Uint8Array(value) : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+      value instanceof BinaryBuffer
+        ? new Uint8Array(value)
+        : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
     const { id, piece } = await post(base + uploadPath + "start/" + bytes.length, "", () => {});
     const at = base + uploadPath + encode(id) + "/";
     const count = Math.ceil(bytes.length / piece);

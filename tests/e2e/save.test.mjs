@@ -5,7 +5,6 @@ import assert from 'node:assert/strict';
 import { chmod, mkdir, open, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
-  descendantsNamed,
   fixturesDir,
   newWindow,
   pressKeys,
@@ -17,11 +16,10 @@ import {
   typeText,
   waitFor,
   windowGeometry,
-  webProcesses,
   workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
-import { clickElement, waitForTitle, waitForToast, recordToasts } from './viewer-helpers.mjs';
+import { saveWatched, waitForTitle } from './viewer-helpers.mjs';
 
 // Bytes of a given length that no offset repeats soon; made the same way in the page and here.
 const patternBytes = (length) => {
@@ -323,36 +321,6 @@ async function sameContent(pathA, pathB) {
   }
 }
 
-const statusKb = async (pid, field) =>
-  Number(
-    (await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '')).match(
-      new RegExp(`^${field}:\\s+(\\d+)`, 'm'),
-    )?.[1] ?? 0,
-  );
-
-// The resident memory, in MB, of the window's, the web and the network process now and at its peak from now
-// on (the kernel's peak is set back to the present size).
-async function watchPeaks(pid) {
-  const processes = {
-    window: [pid],
-    web: await webProcesses(pid),
-    network: await descendantsNamed(pid, 'WebKitNetworkPr'),
-  };
-  const measure = async (field) => {
-    const mb = {};
-    for (const [name, pids] of Object.entries(processes)) {
-      let kb = 0;
-      for (const p of pids) kb = Math.max(kb, await statusKb(p, field));
-      mb[name] = Math.round(kb / 1024);
-    }
-    return mb;
-  };
-  for (const pids of Object.values(processes))
-    for (const p of pids) await writeFile(`/proc/${p}/clear_refs`, '5').catch(() => {});
-  const start = await measure('VmRSS');
-  return async () => ({ start, peak: await measure('VmHWM') });
-}
-
 describe('saving a document of more than 1 GiB', () => {
   const SIZE = 2 ** 30 + 1;
   let work;
@@ -368,19 +336,7 @@ describe('saving a document of more than 1 GiB', () => {
       t.after(() => app?.quit());
       app = await startOvelo({ args: ['big.pdf'], cwd: work.dir, readyTimeout: 60_000 });
       await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 120_000 });
-      const known = await searchWindows({ pid: app.pid });
-      await recordToasts(app);
-      const peaks = await watchPeaks(app.pid);
-      const clicked = Date.now();
-      await clickElement(app, '#save');
-      const dialog = await newWindow(app.pid, known, { timeout: 60_000 });
-      const toDialog = Date.now() - clicked;
-      await pressKeys(dialog, 'ctrl+a');
-      await typeText(dialog, join(work.dir, 'copy.pdf'));
-      await settledWindows(app.pid);
-      await pressKeys(dialog, 'Return');
-      await waitForToast(app, 'Saved copy.pdf', 120_000);
-      const { start, peak } = await peaks();
+      const { toDialog, start, peak } = await saveWatched(app, join(work.dir, 'copy.pdf'), { timeout: 120_000 });
       // Figures, not checks: they belong to the report of this run.
       t.diagnostic(
         `Save to dialog ${toDialog} ms; resident MB at the click ${JSON.stringify(start)}, peak ${JSON.stringify(peak)}`,
