@@ -1,7 +1,6 @@
 #include "host/upload_store.hpp"
 
 #include <algorithm>
-#include <new>
 #include <nlohmann/json.hpp>
 
 #include "host/decimal.hpp"
@@ -45,7 +44,8 @@ void UploadStore::Piece::commit() {
 }
 
 void UploadStore::settle(Upload& upload, std::size_t index, bool received) {
-    // An upload whose load has ended is no longer kept; settling it only lets its memory go with the piece.
+    // Also for an upload no longer kept (given up, or its load ended): nothing reads its state any more, and
+    // its memory goes with the last piece that holds it.
     std::lock_guard lock(mutex_);
     upload.pieces[index] = received ? PieceState::Received : PieceState::Waiting;
     if (received) ++upload.received;

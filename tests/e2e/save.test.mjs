@@ -284,6 +284,8 @@ describe('save_pdf with the GTK save dialog', () => {
         [{ data: 5 }, argError('data', 'invalid type: integer `5`, expected a string')],
         [{ data: 'QQ==' }, argError('name', 'command save_pdf missing required key name')],
         [{ data: 'QQ==', name: null }, argError('name', 'invalid type: null, expected a string')],
+        [{ data: { pattern: 5 }, name: null }, argError('name', 'invalid type: null, expected a string')],
+        [{ data: { upload: '1' }, name: 'a.pdf' }, 'no such upload'],
         [{ data: 'QQ', name: 'a.pdf' }, 'Invalid padding'],
         [{ data: 'QUJDR', name: 'a.pdf' }, 'Invalid input length: 5'],
         [{ data: 'QR==', name: 'a.pdf' }, 'Invalid last symbol 82, offset 1.'],
