@@ -39,7 +39,7 @@ public:
 // Dispatches one call and returns its only answer.
 ovelo::Answer call(ovelo::Commands& commands, ovelo::Shell& shell, const std::string& name, std::string_view args) {
     std::vector<ovelo::Answer> answers;
-    ovelo::Call c{name, std::string(args), 1, [&](ovelo::Answer a) { answers.push_back(std::move(a)); }};
+    ovelo::Call c{name, std::string(args), 1, [&](ovelo::Answer a) { answers.push_back(std::move(a)); }, {}};
     commands.dispatch(c, shell);
     require(answers.size() == 1, "a call was not answered exactly once", name);
     return std::move(answers.front());
@@ -55,9 +55,10 @@ std::string json_of(const ovelo::Answer& answer) {
     return result ? result->text : std::string("(no json)");
 }
 
-// What the second reader makes of one key: missing, a string, or the kind of the value that is not one.
+// What the second reader makes of one key: missing, a string, a reference to uploaded bytes where the key
+// takes one, or the kind of the value that is none of these.
 struct Expected {
-    enum class Kind { Missing, String, Mismatch } kind = Kind::Missing;
+    enum class Kind { Missing, String, Upload, Mismatch } kind = Kind::Missing;
     std::string text;  // the string, or the start of the mismatch description
 };
 
@@ -78,10 +79,12 @@ std::optional<json> as_object(std::string_view body) {
     return parsed;
 }
 
-Expected expected_for(const std::optional<json>& object, const std::string& key) {
+Expected expected_for(const std::optional<json>& object, const std::string& key, bool or_upload = false) {
     if (!object || !object->contains(key)) return {};
     const json& v = (*object)[key];
     if (v.is_string()) return {Expected::Kind::String, v.get<std::string>()};
+    if (or_upload && v.is_object() && v.size() == 1 && v.contains("upload") && v["upload"].is_string())
+        return {Expected::Kind::Upload, v["upload"].get<std::string>()};
     if (v.is_number_integer()) return {Expected::Kind::Mismatch, "integer `" + v.dump() + "`"};
     if (v.is_number_float()) return {Expected::Kind::Mismatch, "floating point `"};
     if (v.is_boolean()) return {Expected::Kind::Mismatch, v.get<bool>() ? "boolean `true`" : "boolean `false`"};
@@ -139,16 +142,22 @@ void check_read_pdf(ovelo::Commands& commands, ovelo::Shell& shell, std::string_
 
 void check_save_pdf(ovelo::Commands& commands, CancellingShell& shell, std::string_view body,
                     const std::optional<json>& object) {
-    const Expected data = expected_for(object, "data");
+    const Expected data = expected_for(object, "data", true);
     const Expected name = expected_for(object, "name");
     shell.suggestions.clear();
     const ovelo::Answer answer = call(commands, shell, "save_pdf", body);
 
-    if (data.kind != Expected::Kind::String || name.kind != Expected::Kind::String) {
-        const bool data_first = data.kind != Expected::Kind::String;
-        check_argument_error(error_of(answer), "save_pdf", data_first ? "data" : "name", data_first ? data : name,
+    const bool data_taken = data.kind == Expected::Kind::String || data.kind == Expected::Kind::Upload;
+    if (!data_taken || name.kind != Expected::Kind::String) {
+        check_argument_error(error_of(answer), "save_pdf", data_taken ? "name" : "data", data_taken ? name : data,
                              body);
         require(shell.suggestions.empty(), "a dialog opened for bad arguments", std::string(body));
+        return;
+    }
+    if (data.kind == Expected::Kind::Upload) {
+        // These calls come from no page, so no upload is there to take.
+        require(error_of(answer) == "no such upload", "an upload that is not there was taken", std::string(body));
+        require(shell.suggestions.empty(), "a dialog opened without the document's bytes", std::string(body));
         return;
     }
     bool valid = true;

@@ -30,9 +30,13 @@ void check_route(const ovelo::BridgeConfig& bridge, std::string_view uri) {
     rest = rest.substr(0, rest.find_first_of("?#"));
     if (const auto* command = std::get_if<ovelo::CommandRoute>(&route)) {
         require(!rest.starts_with(bridge.slice_path), "a slice address was taken for a command", uri);
+        require(!rest.starts_with(bridge.upload_path), "an upload address was taken for a command", uri);
         require(command->name == ovelo::percent_decode(rest), "the command name is not the decoded path", uri);
+    } else if (std::holds_alternative<ovelo::UploadRoute>(route)) {
+        require(rest.starts_with(bridge.upload_path), "an address off the upload path was taken for an upload", uri);
     } else {
-        require(rest.starts_with(bridge.slice_path), "a command address was taken for a slice", uri);
+        require(rest.starts_with(bridge.slice_path) || rest.starts_with(bridge.upload_path),
+                "a command address was taken for a slice", uri);
     }
 }
 

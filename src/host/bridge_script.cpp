@@ -10,6 +10,7 @@ std::string bridge_script(const BridgeConfig& bridge) {
     const nlohmann::json addresses{{"base", bridge.command_base},
                                    {"slicePath", bridge.slice_path},
                                    {"slicesType", bridge.slices_type},
+                                   {"uploadPath", bridge.upload_path},
                                    {"fileReader", bridge.file_reader}};
     return std::string("(") + k_bridge_js + ")(" + addresses.dump() + ");\n";
 }

@@ -1,6 +1,7 @@
 #include "host/commands.hpp"
 
 #include <exception>
+#include <stdexcept>
 
 #include "host/base64.hpp"
 #include "host/error_answer.hpp"
@@ -9,6 +10,7 @@
 #include "host/json_args.hpp"
 #include "host/pdf_path.hpp"
 #include "host/read_pdf.hpp"
+#include "host/upload_store.hpp"
 #include "host/uri.hpp"
 #include "host/utf8.hpp"
 
@@ -43,12 +45,21 @@ std::string suggested_name(std::string_view name) {
     return trimmed.empty() ? std::string("document.pdf") : std::string(trimmed);
 }
 
+// The bytes of the upload the page made before the call; they are the call's own from now on.
+ByteBuffer uploaded_bytes(Call& call, std::string_view id) {
+    auto bytes = call.take_upload ? call.take_upload(id) : std::nullopt;
+    if (!bytes) throw std::runtime_error(std::string(no_such_upload_text));
+    return std::move(*bytes);
+}
+
 Answer save_pdf(Call& call, Shell& shell) {
     ByteBuffer bytes;
     std::string suggestion;
     {
-        const StringArgs args("save_pdf", call.args, {"data", "name"});
-        bytes = decode_base64(args[0]);
+        // data: the document as base64 text, or a reference to the upload that carried its bytes.
+        const StringArgs args("save_pdf", call.args, {"data", "name"}, "data");
+        const auto upload = args.upload(0);
+        bytes = upload ? uploaded_bytes(call, *upload) : decode_base64(args[0]);
         suggestion = suggested_name(args[1]);
     }
     // The text is no longer needed; do not hold it while the dialog is open.

@@ -37,6 +37,7 @@ Config build_config() {
 #endif
     config.bridge.slice_path = "slice/";
     config.bridge.slices_type = "application/vnd.ovelo.slices+json";
+    config.bridge.upload_path = "upload/";
 
     config.grant.windows = {"main"};
     config.grant.origins = {config.bridge.app_origin};

@@ -51,6 +51,8 @@ struct BridgeConfig {
     std::string command_base;  // a call to NAME is a POST to command_base + the encoded NAME
     std::string slice_path;    // command_base + slice_path + "ID/INDEX" is one slice of a large answer
     std::string slices_type;   // the content type of the answer that announces a sliced byte answer
+    // command_base + upload_path + "start/SIZE" begins an upload, + "ID/INDEX" is one of its pieces
+    std::string upload_path;
     // The global in which a shell's web-process extension, where there is one, places a faster read_pdf for the
     // bridge to take; empty, or the global absent, and read_pdf is posted like every other call.
     std::string file_reader;

@@ -3,7 +3,9 @@
 // A shell only turns its web view's requests into these calls and these replies into its responses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +14,7 @@
 #include "host/config.hpp"
 #include "host/shell.hpp"
 #include "host/slice_store.hpp"
+#include "host/upload_store.hpp"
 
 namespace ovelo {
 
@@ -33,7 +36,8 @@ struct Caller {
 bool caller_allowed(const PermissionGrant& grant, const Caller& caller);
 
 // A request to the command address is a call, a slice of a large answer, the page giving a slice buffer
-// back, or an address the bridge never makes.
+// back, a step of an upload (its start, one of its pieces, the page giving it up), or an address the bridge
+// never makes.
 struct CommandRoute {
     std::string name;  // percent-decoded, bytes kept as they decode
 };
@@ -44,8 +48,13 @@ struct SliceRoute {
 struct ReleaseRoute {
     std::string_view id;
 };
+struct UploadRoute {
+    enum class Step { Start, Piece, Release } step;
+    std::string_view id;     // the upload's id (Piece, Release) or the size in bytes it will have (Start)
+    std::string_view index;  // the piece's index (Piece)
+};
 struct BadAddress {};
-using Route = std::variant<CommandRoute, SliceRoute, ReleaseRoute, BadAddress>;
+using Route = std::variant<CommandRoute, SliceRoute, ReleaseRoute, UploadRoute, BadAddress>;
 
 Route route_request(const BridgeConfig& bridge, std::string_view uri);
 
@@ -71,6 +80,18 @@ Reply answer_reply(const BridgeConfig& bridge, Answer answer, SliceStore& slices
 // The reply to a slice or release request.
 Reply slice_reply(SliceStore& slices, const SliceRoute& route);
 Reply release_reply(SliceStore& slices, const ReleaseRoute& route);
+
+// Reads the request's body into `room` bytes at `into` and answers how many it put there, fewer only at the
+// body's end (0 when nothing is left). Throws std::runtime_error when the body cannot be read.
+using BodyReader = std::function<std::size_t(std::uint8_t* into, std::size_t room)>;
+
+// The reply to an upload request of page load `load`. A piece's body is read with read_body straight into
+// the upload's buffer and must have exactly the piece's size. Reading a body may block: a shell calls this
+// off its main thread.
+Reply upload_reply(UploadStore& uploads, const UploadRoute& route, std::uint64_t load, const BodyReader& read_body);
+
+// Lets the call's command take the completed uploads it names.
+void give_uploads(Call& call, UploadStore& uploads);
 
 // Hands the call to the host on the main thread; whatever the handler throws instead of answering becomes
 // the call's error answer, so every call settles.

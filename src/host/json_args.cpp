@@ -12,9 +12,11 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// What one wanted key held: its string, or the description of the value that is not a string.
+// What one wanted key held: its string, the upload it referred to, or the description of the value that is
+// neither.
 struct Found {
     std::optional<std::string_view> text;
+    std::optional<std::string_view> upload;
     std::string mismatch;
 };
 
@@ -147,9 +149,36 @@ std::optional<std::string_view> unescaped_in_place(od::value& value) {
     return token;
 }
 
+// An object whose one key is "upload", holding a string: the id of bytes uploaded before the call. Reads the
+// object to its end either way; false when it is malformed.
+bool read_reference(od::value& value, std::optional<std::string_view>& upload) {
+    od::object object;
+    if (value.get_object().get(object)) return false;
+    std::size_t count = 0;
+    std::optional<std::string_view> id;
+    for (auto field_result : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(field_result).get(field) || field.unescaped_key().get(key)) return false;
+        ++count;
+        od::value item = field.value();
+        od::json_type type;
+        if (item.type().get(type)) return false;
+        std::string_view text;
+        if (key == "upload" && type == od::json_type::string) {
+            if (item.get_string().get(text)) return false;
+            id = text;
+        } else if (!well_formed(item)) {
+            return false;
+        }
+    }
+    if (count == 1) upload = id;
+    return true;
+}
+
 // Walks the object once, filling found for the wanted keys. False when json is not one well-formed object.
 bool read_fields(od::parser& parser, std::string& json, std::initializer_list<std::string_view> keys,
-                 std::vector<Found>& found) {
+                 std::string_view or_upload, std::vector<Found>& found) {
     od::document doc;
     const auto error = parser.iterate(simdjson::padded_string_view(json.data(), json.size(), json.capacity())).get(doc);
     if (error == simdjson::MEMALLOC) throw std::bad_alloc();
@@ -180,11 +209,15 @@ bool read_fields(od::parser& parser, std::string& json, std::initializer_list<st
             } else if (value.get_string().get(text)) {
                 return false;
             }
-            slot = Found{text, {}};
+            slot = Found{text, {}, {}};
+        } else if (type == od::json_type::object && key == or_upload) {
+            std::optional<std::string_view> upload;
+            if (!read_reference(value, upload)) return false;
+            slot = upload ? Found{{}, upload, {}} : Found{{}, {}, "invalid type: map, expected a string"};
         } else {
             auto mismatch = describe_mismatch(value, type);
             if (!mismatch) return false;
-            slot = Found{std::nullopt, "invalid type: " + *mismatch + ", expected a string"};
+            slot = Found{{}, {}, "invalid type: " + *mismatch + ", expected a string"};
         }
     }
     // Anything after the object means the body was not one JSON object.
@@ -202,19 +235,21 @@ struct StringArgs::Parser {
     od::parser parser;
 };
 
-StringArgs::StringArgs(std::string_view command, std::string& json, std::initializer_list<std::string_view> keys)
+StringArgs::StringArgs(std::string_view command, std::string& json, std::initializer_list<std::string_view> keys,
+                       std::string_view or_upload)
     : parser_(std::make_unique<Parser>()) {
     json.reserve(json.size() + simdjson::SIMDJSON_PADDING);
     std::vector<Found> found(keys.size());
-    const bool object = read_fields(parser_->parser, json, keys, found);
+    const bool object = read_fields(parser_->parser, json, keys, or_upload, found);
     std::size_t i = 0;
     for (const std::string_view key : keys) {
         const Found& slot = found[i++];
-        if (!object || (!slot.text && slot.mismatch.empty()))
+        if (!object || (!slot.text && !slot.upload && slot.mismatch.empty()))
             throw ArgumentError(argument_error(
                 command, key, "command " + std::string(command) + " missing required key " + std::string(key)));
-        if (!slot.text) throw ArgumentError(argument_error(command, key, slot.mismatch));
-        values_.push_back(*slot.text);
+        if (!slot.text && !slot.upload) throw ArgumentError(argument_error(command, key, slot.mismatch));
+        values_.push_back(slot.text.value_or(std::string_view()));
+        uploads_.push_back(slot.upload);
     }
 }
 

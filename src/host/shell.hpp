@@ -33,12 +33,16 @@ using Answer = std::variant<JsonResult, ByteBuffer, ErrorResult>;
 // from any thread is allowed, and that an answer for a window that is gone is dropped.
 using Responder = std::function<void(Answer)>;
 
+// Takes the bytes of a completed upload of the caller's page by its id, or nothing when there is none such.
+using UploadTaker = std::function<std::optional<ByteBuffer>(std::string_view id)>;
+
 // One command call as the shell hands it to the host.
 struct Call {
     std::string name;           // the command name, bytes exactly as the page sent them
     std::string args;           // the JSON text of the arguments, as sent (normally an object)
     std::uintptr_t window = 0;  // opaque handle of the caller's window, for print()
     Responder respond;
+    UploadTaker take_upload;  // empty where the shell takes no uploads
 };
 
 // Hands a call to the host, which answers it exactly once (an unknown name included). Main thread.

@@ -1,21 +1,11 @@
 #include "host/slice_store.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <nlohmann/json.hpp>
 
+#include "host/decimal.hpp"
+
 namespace ovelo {
-namespace {
-
-std::optional<std::uint64_t> number(std::string_view text) {
-    std::uint64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end) return std::nullopt;
-    return value;
-}
-
-}  // namespace
 
 std::uint64_t SliceStore::begin_page_load() {
     std::lock_guard lock(mutex_);
@@ -40,8 +30,8 @@ std::optional<std::string> SliceStore::keep(ByteBuffer bytes, std::uint64_t load
 }
 
 std::optional<BytesView> SliceStore::slice(std::string_view id, std::string_view index) {
-    const auto key = number(id);
-    const auto at = number(index);
+    const auto key = parse_decimal(id);
+    const auto at = parse_decimal(index);
     if (!key || !at) return std::nullopt;
     std::lock_guard lock(mutex_);
     const auto it = kept_.find(*key);
@@ -57,7 +47,7 @@ std::optional<BytesView> SliceStore::slice(std::string_view id, std::string_view
 }
 
 bool SliceStore::release(std::string_view id) {
-    const auto key = number(id);
+    const auto key = parse_decimal(id);
     if (!key) return false;
     std::lock_guard lock(mutex_);
     return kept_.erase(*key) > 0;

@@ -2,8 +2,9 @@
 // Calls travel as POST requests to the host's command address; answers come back as response bodies, never as
 // script. The host places this function in the page with its addresses as the argument:
 // base (the command address), slicePath (under it, the slices of large answers), slicesType (the content
-// type that announces a sliced answer) and fileReader (the global in which the host's web-process extension,
-// when it is there, places a reader that brings read_pdf's file at the speed of the disk).
+// type that announces a sliced answer), uploadPath (under it, the uploads of binary arguments) and fileReader
+// (the global in which the host's web-process extension, when it is there, places a reader that brings
+// read_pdf's file at the speed of the disk).
 ((bridge) => {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "hostBridge")) return;
@@ -13,7 +14,9 @@
   const encode = encodeURIComponent;
   const stringify = JSON.stringify;
   const parse = JSON.parse;
-  const { base, slicePath, slicesType, fileReader } = bridge;
+  const { base, slicePath, slicesType, uploadPath, fileReader } = bridge;
+  const isView = ArrayBuffer.isView;
+  const BinaryBuffer = ArrayBuffer;
   const text = (err) => (typeof err === "string" ? err : String((err && err.message) || err));
 
   // The extension's reader answers read_pdf exactly as the command address would: taken now and removed, so
@@ -83,12 +86,11 @@
     }
   }
 
-  // Posts a call to the command address and reads its answer.
-  async function post(name, argsJson, progress) {
-    const address = base + encode(name);
+  // Posts content to an address under the command address and reads its answer.
+  async function post(address, content, progress) {
     let response;
     try {
-      response = await send(address, { method: "POST", body: argsJson });
+      response = await send(address, { method: "POST", body: content });
     } catch (err) {
       throw text(err);
     }
@@ -129,7 +131,7 @@
   let pendingAhead = null;
   let readAhead = null;
   if (readFile) {
-    pendingAhead = kept(post("pending_files", "{}", () => {}));
+    pendingAhead = kept(post(base + encode("pending_files"), "{}", () => {}));
     pendingAhead.then((list) => {
       if (!Array.isArray(list) || !list.length) return;
       const argsJson = stringify({ path: list[list.length - 1] });
@@ -137,13 +139,71 @@
     }, () => {});
   }
 
+  // A binary argument goes up as an upload: the host allocates its size, then takes it as pieces of the
+  // size it names, each its own request, a few in flight, so that no request body is large. Answers the
+  // upload's id and address; one that fails part-way is given up, so the host lets its buffer go at once.
+  const isBinary = (value) => value instanceof BinaryBuffer || isView(value);
+  const release = (at) => send(at + "release", { method: "POST" }).catch(() => {});
+  async function upload(value) {
+    const bytes =
+      value instanceof BinaryBuffer
+        ? new Uint8Array(value)
+        : new Uint8Array(value.buffer, value.byteOffset, value.byteLength);
+    const { id, piece } = await post(base + uploadPath + "start/" + bytes.length, "", () => {});
+    const at = base + uploadPath + encode(id) + "/";
+    const count = Math.ceil(bytes.length / piece);
+    let next = 0;
+    let failed = false;
+    async function sendPieces() {
+      while (next < count && !failed) {
+        const index = next++;
+        await post(at + index, bytes.subarray(index * piece, (index + 1) * piece), () => {});
+      }
+    }
+    const senders = [];
+    for (let i = 0; i < Math.min(IN_FLIGHT, count); i++) senders.push(sendPieces());
+    try {
+      await Promise.all(senders);
+    } catch (err) {
+      failed = true;
+      release(at);
+      throw err;
+    }
+    return { id, at };
+  }
+
+  // The keys of the call's arguments that hold binary values.
+  const binaryKeys = (args) =>
+    args && typeof args === "object" ? Object.keys(args).filter((key) => isBinary(args[key])) : [];
+
+  // The call's arguments with the values of keys uploaded and replaced by their references, {upload: id},
+  // and the uploads' addresses, to be given up once the call has ended.
+  async function withUploads(args, keys) {
+    const uploads = [];
+    const replaced = { ...args };
+    try {
+      for (const key of keys) {
+        const { id, at } = await upload(args[key]);
+        uploads.push(at);
+        replaced[key] = { upload: id };
+      }
+    } catch (err) {
+      uploads.forEach(release);
+      throw err;
+    }
+    return { args: replaced, uploads };
+  }
+
   // options (optional): {progress(received, total)}, told how much of a sliced answer has arrived.
   async function invoke(cmd, args, options) {
     const progress = listener(options);
     let name;
     let argsJson;
+    let uploads = [];
     try {
       name = String(cmd);
+      const keys = binaryKeys(args);
+      if (keys.length) ({ args, uploads } = await withUploads(args, keys));
       argsJson = stringify(args === undefined ? {} : args);
     } catch (err) {
       throw text(err);
@@ -158,7 +218,13 @@
       readAhead = null;
       return early && early.argsJson === argsJson ? early.answer : read(argsJson);
     }
-    return post(name, argsJson, progress);
+    if (!uploads.length) return post(base + encode(name), argsJson, progress);
+    // A command takes the uploads it uses; any left (the call refused before it came to them) are given up.
+    try {
+      return await post(base + encode(name), argsJson, progress);
+    } finally {
+      uploads.forEach(release);
+    }
   }
 
   // Handlers of host events. The host emits only "drop-files" (the paths of files dropped on the window).
@@ -195,7 +261,8 @@
   });
 
   Object.defineProperty(window, "hostBridge", {
-    value: Object.freeze({ invoke, listen }),
+    // binaryArgs: a Uint8Array or ArrayBuffer argument reaches the host as bytes, however large.
+    value: Object.freeze({ invoke, listen, binaryArgs: true }),
     writable: false,
     configurable: false,
     enumerable: true,

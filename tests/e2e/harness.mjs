@@ -643,7 +643,39 @@ export function openFifoWriter(path) {
 }
 
 // The web processes started for the program with pid `root`, found among its descendants.
-export async function webProcesses(root) {
+export const webProcesses = (root) => descendantsNamed(root, 'WebKitWebProces');
+
+const statusKb = async (pid, field) => {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
+  return Number(status.match(new RegExp(`^${field}:\\s+(\\d+)`, 'm'))?.[1] ?? 0);
+};
+
+// The resident memory, in MB, of the program with pid `root` (window), its web process (web) and its network
+// process (network): now, and at its peak from now on (the kernel's peak is set back to the present size, as
+// root may for any process).
+export async function watchResident(root) {
+  const processes = {
+    window: [root],
+    web: await webProcesses(root),
+    network: await descendantsNamed(root, 'WebKitNetworkPr'),
+  };
+  const measure = async (field) => {
+    const mb = {};
+    for (const [name, pids] of Object.entries(processes)) {
+      let kb = 0;
+      for (const pid of pids) kb = Math.max(kb, await statusKb(pid, field));
+      mb[name] = Math.round(kb / 1024);
+    }
+    return mb;
+  };
+  for (const pids of Object.values(processes))
+    for (const pid of pids) await writeFile(`/proc/${pid}/clear_refs`, '5').catch(() => {});
+  const start = await measure('VmRSS');
+  return async () => ({ start, peak: await measure('VmHWM') });
+}
+
+// The descendants of pid `root` whose process name (as /proc shows it, cut to 15 characters) is `wanted`.
+export async function descendantsNamed(root, wanted) {
   const parent = new Map();
   const name = new Map();
   for (const pid of await processIds()) {
@@ -655,5 +687,5 @@ export async function webProcesses(root) {
     for (let p = parent.get(pid); p; p = parent.get(p)) if (p === root) return true;
     return false;
   };
-  return [...name].filter(([pid, n]) => n === 'WebKitWebProces' && descends(pid)).map(([pid]) => pid);
+  return [...name].filter(([pid, n]) => n === wanted && descends(pid)).map(([pid]) => pid);
 }

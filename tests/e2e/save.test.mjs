@@ -2,7 +2,7 @@
 // The program's current directory is a temporary folder, which is also where the dialog starts.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { chmod, mkdir, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, mkdir, open, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   fixturesDir,
@@ -18,14 +18,25 @@ import {
   windowGeometry,
   workDir,
 } from './harness.mjs';
+import { sparseDocument } from './large-files.mjs';
+import { saveWatched, waitForTitle } from './viewer-helpers.mjs';
+
+// Bytes of a given length that no offset repeats soon; made the same way in the page and here.
+const patternBytes = (length) => {
+  const bytes = new Uint8Array(length);
+  for (let i = 0; i < length; i++) bytes[i] = (i * 31 + (i >> 13)) & 255;
+  return bytes;
+};
 
 // Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
-// The answer lands in window.saveAnswers[slot].
+// A data of {pattern: length} is sent as those bytes, a Uint8Array. The answer lands in
+// window.saveAnswers[slot].
 function startSave(app, args, slot = 0) {
   return app.exec(
-    (args, slot) => {
+    (args, slot, makeBytes) => {
       window.saveAnswers ??= {};
       window.saveAnswers[slot] = null;
+      if (args.data?.pattern !== undefined) args.data = new Function(`return ${makeBytes}`)()(args.data.pattern);
       window.hostBridge.invoke('save_pdf', args).then(
         (value) => {
           window.saveAnswers[slot] = { ok: true, value };
@@ -37,6 +48,7 @@ function startSave(app, args, slot = 0) {
     },
     args,
     slot,
+    patternBytes.toString(),
   );
 }
 
@@ -98,14 +110,31 @@ describe('save_pdf with the GTK save dialog', () => {
         { data: 'QQ==', typed: 'notes.txt', written: 'notes.pdf', bytes: Buffer.from('A') },
         { data: '', typed: 'blank', written: 'blank.pdf', bytes: Buffer.alloc(0) },
         { data: 'QUJD', typed: 'Report.PDF', written: 'Report.PDF', bytes: Buffer.from('ABC') },
+        // Binary data goes up as upload pieces of 4 MiB: none, one short one, and three whole ones and a byte.
+        { data: { pattern: 0 }, typed: 'none.pdf', written: 'none.pdf', bytes: Buffer.alloc(0) },
+        { data: { pattern: 5 }, typed: 'five.pdf', written: 'five.pdf', bytes: Buffer.from(patternBytes(5)) },
+        {
+          data: { pattern: 3 * 2 ** 22 + 1 },
+          typed: 'pieces.pdf',
+          written: 'pieces.pdf',
+          bytes: Buffer.from(patternBytes(3 * 2 ** 22 + 1)),
+        },
       ];
       for (const { data, typed, written, bytes } of cases) {
         const answer = await saveThrough({ data, name: 'suggested.pdf' }, choose(join(work.dir, typed)));
         assert.deepEqual(answer, saved(written), typed);
-        assert.deepEqual(await readFile(join(work.dir, written)), bytes, typed);
+        assert.ok((await readFile(join(work.dir, written))).equals(bytes), typed);
       }
       // Forcing the extension never touched the name that was typed.
-      assert.deepEqual((await readdir(work.dir)).sort(), ['Report.PDF', 'blank.pdf', 'copy.pdf', 'notes.pdf']);
+      assert.deepEqual((await readdir(work.dir)).sort(), [
+        'Report.PDF',
+        'blank.pdf',
+        'copy.pdf',
+        'five.pdf',
+        'none.pdf',
+        'notes.pdf',
+        'pieces.pdf',
+      ]);
     }),
   );
 
@@ -255,6 +284,8 @@ describe('save_pdf with the GTK save dialog', () => {
         [{ data: 5 }, argError('data', 'invalid type: integer `5`, expected a string')],
         [{ data: 'QQ==' }, argError('name', 'command save_pdf missing required key name')],
         [{ data: 'QQ==', name: null }, argError('name', 'invalid type: null, expected a string')],
+        [{ data: { pattern: 5 }, name: null }, argError('name', 'invalid type: null, expected a string')],
+        [{ data: { upload: '1' }, name: 'a.pdf' }, 'no such upload'],
         [{ data: 'QQ', name: 'a.pdf' }, 'Invalid padding'],
         [{ data: 'QUJDR', name: 'a.pdf' }, 'Invalid input length: 5'],
         [{ data: 'QR==', name: 'a.pdf' }, 'Invalid last symbol 82, offset 1.'],
@@ -269,6 +300,53 @@ describe('save_pdf with the GTK save dialog', () => {
       }
       assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
       assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');
+    }),
+  );
+});
+
+// Compares two files a piece at a time, so neither has to be held whole.
+async function sameContent(pathA, pathB) {
+  const [a, b] = await Promise.all([open(pathA), open(pathB)]);
+  try {
+    const [sizeA, sizeB] = [(await a.stat()).size, (await b.stat()).size];
+    if (sizeA !== sizeB) return `sizes ${sizeA} and ${sizeB}`;
+    const bufA = Buffer.alloc(16 << 20);
+    const bufB = Buffer.alloc(16 << 20);
+    for (let at = 0; at < sizeA;) {
+      const [{ bytesRead }] = await Promise.all([a.read(bufA, 0, bufA.length, at), b.read(bufB, 0, bufB.length, at)]);
+      if (!bufA.subarray(0, bytesRead).equals(bufB.subarray(0, bytesRead))) return `a difference after ${at}`;
+      at += bytesRead;
+    }
+    return 'same';
+  } finally {
+    await Promise.all([a.close(), b.close()]);
+  }
+}
+
+describe('saving a document of more than 1 GiB', () => {
+  const SIZE = 2 ** 30 + 1;
+  let work;
+  before(async () => {
+    work = await workDir();
+    await sparseDocument(join(work.dir, 'big.pdf'), SIZE);
+  });
+  after(() => work?.remove());
+
+  test('Save shows the dialog and writes exactly the bytes that were opened', { timeout: 300_000 }, (t) =>
+    screenOnFailure('save-big', async () => {
+      let app;
+      t.after(() => app?.quit());
+      app = await startOvelo({ args: ['big.pdf'], cwd: work.dir, readyTimeout: 60_000 });
+      await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 120_000 });
+      const { toDialog, start, peak } = await saveWatched(app, join(work.dir, 'copy.pdf'), { timeout: 120_000 });
+      // Figures, not checks: they belong to the report of this run.
+      t.diagnostic(
+        `Save to dialog ${toDialog} ms; resident MB at the click ${JSON.stringify(start)}, peak ${JSON.stringify(peak)}`,
+      );
+      assert.equal(await sameContent(join(work.dir, 'big.pdf'), join(work.dir, 'copy.pdf')), 'same');
+      // The document never travels as text: the page's process grows by far less than the document.
+      const grown = (peak.web - start.web) * 2 ** 20;
+      assert.ok(start.web > 0 && grown < SIZE / 4, `web process from ${start.web} MB to ${peak.web} MB`);
     }),
   );
 });

@@ -2,7 +2,18 @@
 // end-to-end tests of opening, navigating, saving and printing.
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import { pressKeys, run, searchWindows, settledWindows, typeText, waitFor, xdotool } from './harness.mjs';
+import { basename } from 'node:path';
+import {
+  newWindow,
+  pressKeys,
+  run,
+  searchWindows,
+  settledWindows,
+  typeText,
+  waitFor,
+  watchResident,
+  xdotool,
+} from './harness.mjs';
 
 // One snapshot of the viewer's visible state.
 export function viewState(app) {
@@ -151,6 +162,23 @@ export async function chooseInSaveDialog(app, dialog, path) {
   await typeText(dialog, path);
   await settledWindows(app.pid);
   await pressKeys(dialog, 'Return');
+}
+
+// Saves the open document to path with the Save button and the GTK dialog, watching the resident memory of
+// the program's processes meanwhile. Answers how long the dialog took to come after the click (toDialog) and
+// the notice after the dialog was confirmed (toSaved), in ms, and the memory at the click and at its peak.
+export async function saveWatched(app, path, { timeout = 60_000 } = {}) {
+  const known = await searchWindows({ pid: app.pid });
+  await recordToasts(app);
+  const resident = await watchResident(app.pid);
+  const clicked = Date.now();
+  await clickElement(app, '#save');
+  const dialog = await newWindow(app.pid, known, { timeout });
+  const toDialog = Date.now() - clicked;
+  await chooseInSaveDialog(app, dialog, path);
+  const confirmed = Date.now();
+  await waitForToast(app, `Saved ${basename(path)}`, timeout);
+  return { toDialog, toSaved: Date.now() - confirmed, ...(await resident()) };
 }
 
 export async function sha256File(path) {

@@ -57,6 +57,21 @@ describe('save', () => {
       }));
   }
 
+  test('host bridge that carries binary arguments: the kept bytes themselves, not base64', () =>
+    withViewer(browser, { host: true, init: 'window.hostBridge.binaryArgs = true;' }, async (page) => {
+      await openFixture(page, 'three.pdf');
+      await page.click('#save');
+      const call = await nextCall(page, 'save_pdf');
+      const sent = await page.evaluate((i) => {
+        const { data, name } = window.__host.calls[i].args;
+        return { binary: data instanceof Uint8Array, b64: data.toBase64(), name };
+      }, call.index);
+      assert.deepEqual(sent, { binary: true, b64: doc.toString('base64'), name: 'three.pdf' });
+      await answer(page, call.index, { value: 'three.pdf' });
+      await page.waitForTimeout(50);
+      assert.equal(await toastText(page), 'Saved three.pdf');
+    }));
+
   for (const [outcome, notice] of [
     ['ok', 'Saved three.pdf'],
     ['rejected', 'Save was cancelled.'],

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -135,6 +136,59 @@ TEST_F(CommandsTest, SaveRefusesBadBase64WithoutADialog) {
     for (const auto& [data, expected] : cases)
         EXPECT_EQ(run("save_pdf", std::string("{\"data\":\"") + data + "\",\"name\":\"a.pdf\"}"), expected) << data;
     EXPECT_TRUE(shell.suggested_names.empty());
+}
+
+// data may instead name an upload the page made before the call: its bytes are written as they came.
+TEST_F(CommandsTest, SaveTakesTheBytesOfAnUpload) {
+    TempDir dir;
+    std::vector<std::string> asked;
+    const UploadTaker taker = [&asked](std::string_view id) -> std::optional<ByteBuffer> {
+        asked.emplace_back(id);
+        if (id != "7") return std::nullopt;
+        ByteBuffer bytes{std::make_unique<std::uint8_t[]>(3), 3};
+        std::copy_n("%\0P", 3, bytes.data.get());
+        return bytes;
+    };
+    const auto save_with = [&](const std::string& args, const UploadTaker& take) {
+        RecordedCall recorded;
+        Call call = recorded.make("save_pdf", args, 7, take);
+        commands.dispatch(call, shell);
+        shell.run_tasks();
+        return recorded.only();
+    };
+    const std::string map_error =
+        "error invalid args `data` for command `save_pdf`: invalid type: map, expected a string";
+    const std::string no_name =
+        "error invalid args `name` for command `save_pdf`: command save_pdf missing required key name";
+    struct Case {
+        std::string args;
+        std::string answer;
+        std::vector<std::string> asked;
+    };
+    const Case cases[] = {
+        {R"({"data":{"upload":"7"},"name":"a.pdf"})", "json \"up.pdf\"", {"7"}},
+        {R"({"name":"a.pdf","data":{"upload":"8"}})", "error no such upload", {"8"}},
+        {R"({"data":{"upload":"7"}})", no_name, {}},
+        {R"({"data":{"upload":"7"},"name":5})",
+         "error invalid args `name` for command `save_pdf`: invalid type: integer `5`, expected a string",
+         {}},
+        {R"({"data":{"upload":7},"name":"a.pdf"})", map_error, {}},
+        {R"({"data":{"upload":"7","more":1},"name":"a.pdf"})", map_error, {}},
+        {R"({"data":{},"name":"a.pdf"})", map_error, {}},
+        {R"({"data":{"upload":"7"},"name":"a.pdf","x":{"upload":[}})",
+         "error invalid args `data` for command `save_pdf`: command save_pdf missing required key data",
+         {}},
+    };
+    choose(dir / "up.pdf");
+    for (const auto& c : cases) {
+        asked.clear();
+        EXPECT_EQ(save_with(c.args, taker), c.answer) << c.args;
+        EXPECT_EQ(asked, c.asked) << c.args;
+    }
+    EXPECT_EQ(test::read_file(dir / "up.pdf"), std::string("%\0P", 3));
+    EXPECT_EQ(shell.suggested_names.size(), 1u) << "a dialog only for the upload that was there";
+    // A shell that takes no uploads has none to give.
+    EXPECT_EQ(save_with(R"({"data":{"upload":"7"},"name":"a.pdf"})", {}), "error no such upload");
 }
 
 TEST_F(CommandsTest, SaveCancelledWritesNothing) {

@@ -122,9 +122,10 @@ public:
 struct RecordedCall {
     std::shared_ptr<std::vector<Answer>> answers = std::make_shared<std::vector<Answer>>();
 
-    Call make(std::string name, std::string args = "{}", std::uintptr_t window = 7) const {
+    Call make(std::string name, std::string args = "{}", std::uintptr_t window = 7,
+              UploadTaker take_upload = {}) const {
         return Call{std::move(name), std::move(args), window,
-                    [answers = answers](Answer a) { answers->push_back(std::move(a)); }};
+                    [answers = answers](Answer a) { answers->push_back(std::move(a)); }, std::move(take_upload)};
     }
     // The one answer, described; fails the test when there is not exactly one.
     std::string only() const {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <nlohmann/json.hpp>
 
@@ -64,6 +66,11 @@ std::string describe(const Route& route) {
     if (const auto* slice = std::get_if<SliceRoute>(&route))
         return "slice " + std::string(slice->id) + " " + std::string(slice->index);
     if (const auto* release = std::get_if<ReleaseRoute>(&route)) return "release " + std::string(release->id);
+    if (const auto* upload = std::get_if<UploadRoute>(&route)) {
+        const char* steps[] = {"start", "piece", "release"};
+        return std::string("upload ") + steps[static_cast<int>(upload->step)] + " " + std::string(upload->id) +
+               (upload->index.empty() ? "" : " " + std::string(upload->index));
+    }
     return "bad";
 }
 
@@ -82,6 +89,14 @@ TEST(RouteRequest, SortsCommandsSlicesAndStrangers) {
         {base + "slice/3/release", "release 3"},
         {base + "slice/3", "bad"},
         {base + "slice/", "bad"},
+        {base + "upload/start/1073741825", "upload start 1073741825"},
+        {base + "upload/start/", "upload start "},
+        {base + "upload/4/0", "upload piece 4 0"},
+        {base + "upload/4/255?x", "upload piece 4 255"},
+        {base + "upload/4/release", "upload release 4"},
+        {base + "upload/4", "bad"},
+        {base + "upload/", "bad"},
+        {base + "upload%2F4%2F0", "command upload/4/0"},
         {"https://morvix.com/read_pdf", "bad"},
         {base.substr(0, base.size() - 1), "bad"},
         {"", "bad"},
@@ -190,12 +205,164 @@ TEST(SliceStore, ThePageCanGiveABufferBack) {
     EXPECT_EQ(body_text(slice_reply(slices, SliceRoute{id, "0"})), "\"no such slice\"");
 }
 
+// Uploads, through the replies a shell sends. A body is read from a text, piece by piece, as a shell would.
+class Uploads : public testing::Test {
+protected:
+    static constexpr std::size_t k_piece = UploadStore::k_piece_bytes;
+    UploadStore uploads{3 * k_piece};
+
+    static BodyReader body_of(const std::string& body) {
+        auto at = std::make_shared<std::size_t>(0);
+        return [&body, at](std::uint8_t* into, std::size_t room) {
+            const std::size_t count = std::min(room, body.size() - *at);
+            std::memcpy(into, body.data() + *at, count);
+            *at += count;
+            return count;
+        };
+    }
+    // The reply's status and body, "200 null" or "400 \"text\"".
+    std::string step(UploadRoute::Step kind, std::string_view id, std::string_view index = {},
+                     const std::string& body = {}) {
+        const Reply reply = upload_reply(uploads, UploadRoute{kind, id, index}, uploads.page_load(), body_of(body));
+        return std::to_string(reply.status) + " " + body_text(reply);
+    }
+    // Starts an upload of size bytes and answers its id.
+    std::string start(std::size_t size) {
+        const Reply reply = upload_reply(uploads, UploadRoute{UploadRoute::Step::Start, std::to_string(size), {}},
+                                         uploads.page_load(), body_of({}));
+        EXPECT_EQ(reply.status, 200) << body_text(reply);
+        const auto descriptor = nlohmann::json::parse(body_text(reply));
+        EXPECT_EQ(descriptor["piece"], k_piece);
+        return descriptor["id"];
+    }
+    std::string piece(std::string_view id, std::size_t index, const std::string& body) {
+        return step(UploadRoute::Step::Piece, id, std::to_string(index), body);
+    }
+    static std::string content(std::size_t size, std::uint8_t seed = 1) {
+        const ByteBuffer bytes = buffer_of(size, seed);
+        return {reinterpret_cast<const char*>(bytes.data.get()), size};
+    }
+};
+
+TEST_F(Uploads, PiecesInAnyOrderMakeTheWholeBuffer) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, k_piece, k_piece + 1, 2 * k_piece + 5}) {
+        SCOPED_TRACE(size);
+        const std::string id = start(size);
+        const std::string whole = content(size, static_cast<std::uint8_t>(size));
+        const std::size_t count = (size + k_piece - 1) / k_piece;
+        for (std::size_t i = count; i-- > 0;) {
+            EXPECT_FALSE(uploads.take(id)) << "taken before piece " << i << " came";
+            EXPECT_EQ(piece(id, i, whole.substr(i * k_piece, k_piece)), "200 null");
+        }
+        auto taken = uploads.take(id);
+        ASSERT_TRUE(taken);
+        EXPECT_TRUE(test::bytes_text(*taken) == whole);
+        EXPECT_FALSE(uploads.take(id)) << "taken twice";
+        EXPECT_EQ(uploads.kept_count(), 0u);
+    }
+}
+
+TEST_F(Uploads, RefusesSizesBeyondTheLimitAndPiecesThatDoNotFit) {
+    for (const char* size : {"", "x", "-1", "1e3", "12 ", "99999999999999999999999", "12582913"})
+        EXPECT_EQ(step(UploadRoute::Step::Start, size).substr(0, 4), "400 ") << size;
+    // The real store's limit is the largest document the page holds, 4 GiB.
+    UploadStore real;
+    const Reply huge =
+        upload_reply(real, UploadRoute{UploadRoute::Step::Start, "4294967297", {}}, real.page_load(), body_of({}));
+    EXPECT_EQ(body_text(huge), "\"an upload may not be larger than the largest document\"");
+
+    const std::string id = start(k_piece + 10);
+    const std::string tail = content(10);
+    const std::string wrong_size = "400 \"a piece of an upload must have 10 bytes\"";
+    const std::pair<std::string, std::string> pieces[] = {
+        {"1", tail.substr(1)}, {"1", tail + "x"}, {"1", ""}, {"2", tail}, {"01x", tail}, {"", tail},
+    };
+    for (const auto& [index, body] : pieces) {
+        const std::string answer = step(UploadRoute::Step::Piece, id, index, body);
+        EXPECT_TRUE(answer == wrong_size || answer == "400 \"no such piece of the upload\"") << index << " " << answer;
+    }
+    EXPECT_EQ(step(UploadRoute::Step::Piece, "99", "0", tail), "400 \"no such upload\"");
+    // A refused piece may come again; a received one may not.
+    EXPECT_EQ(piece(id, 1, tail), "200 null");
+    EXPECT_EQ(piece(id, 1, tail), "400 \"that piece of the upload was sent already\"");
+    EXPECT_EQ(piece(id, 0, content(k_piece)), "200 null");
+    auto taken = uploads.take(id);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(test::bytes_text(*taken) == content(k_piece) + tail);
+}
+
+TEST_F(Uploads, APieceBeingWrittenCannotBeSentTwiceNorTheUploadTaken) {
+    const std::string id = start(5);
+    const std::string body = "hello";
+    bool checked = false;
+    const BodyReader rest = body_of(body);
+    const BodyReader slow = [&](std::uint8_t* into, std::size_t room) {
+        if (!checked) {
+            checked = true;
+            EXPECT_EQ(piece(id, 0, body), "400 \"that piece of the upload was sent already\"");
+            EXPECT_FALSE(uploads.take(id));
+        }
+        return rest(into, room);
+    };
+    const Reply reply =
+        upload_reply(uploads, UploadRoute{UploadRoute::Step::Piece, id, "0"}, uploads.page_load(), slow);
+    EXPECT_EQ(reply.status, 200);
+    ASSERT_TRUE(uploads.take(id));
+
+    // A body that cannot be read refuses the piece, which may then come again.
+    const std::string again = start(5);
+    const BodyReader broken = [](std::uint8_t*, std::size_t) -> std::size_t {
+        throw std::runtime_error("cannot read the request's body: gone");
+    };
+    const Reply failed =
+        upload_reply(uploads, UploadRoute{UploadRoute::Step::Piece, again, "0"}, uploads.page_load(), broken);
+    EXPECT_EQ(body_text(failed), "\"cannot read the request's body: gone\"");
+    EXPECT_EQ(piece(again, 0, body), "200 null");
+}
+
+TEST_F(Uploads, TheUploadsNotYetTakenHoldOneDocumentAtMost) {
+    const std::string first = start(2 * k_piece);
+    EXPECT_EQ(step(UploadRoute::Step::Start, std::to_string(k_piece + 1)),
+              "400 \"the uploads under way already hold the largest document\"");
+    const std::string second = start(k_piece);
+    EXPECT_EQ(step(UploadRoute::Step::Start, "1").substr(0, 4), "400 ");
+    // Given up or taken, an upload leaves its room to the next.
+    EXPECT_EQ(step(UploadRoute::Step::Release, first), "200 null");
+    EXPECT_EQ(step(UploadRoute::Step::Release, first), "400 \"no such upload\"");
+    EXPECT_EQ(piece(first, 0, content(k_piece)), "400 \"no such upload\"");
+    const std::string third = start(2 * k_piece);
+    EXPECT_EQ(piece(second, 0, content(k_piece)), "200 null");
+    ASSERT_TRUE(uploads.take(second));
+    start(k_piece);
+    EXPECT_EQ(uploads.kept_count(), 2u);
+}
+
+TEST_F(Uploads, ANewPageLoadDropsWhatTheOldOneSent) {
+    const auto old_load = uploads.page_load();
+    const std::string id = start(10);
+    const std::string written = start(10);
+    UploadStore::Piece in_flight = uploads.piece(written, "0");
+    uploads.begin_page_load();
+    EXPECT_EQ(uploads.kept_count(), 0u);
+    EXPECT_EQ(piece(id, 0, content(10)), "400 \"no such upload\"");
+    EXPECT_FALSE(uploads.take(id));
+    // A piece still being written when its page went only lets the buffer go once it ends.
+    std::memset(in_flight.data(), 7, in_flight.size());
+    in_flight.commit();
+    EXPECT_FALSE(uploads.take(written));
+    // A start the old page sent, arriving late, keeps nothing.
+    const Reply late = upload_reply(uploads, UploadRoute{UploadRoute::Step::Start, "10", {}}, old_load, body_of({}));
+    EXPECT_EQ(body_text(late), "\"the page that asked is gone\"");
+    EXPECT_EQ(uploads.kept_count(), 0u);
+}
+
 TEST(BridgeScript, TheAddressesComeFromTheConfigurationOnly) {
     const auto& bridge = config().bridge;
     const std::string script = bridge_script(bridge);
     const nlohmann::json addresses{{"base", bridge.command_base},
                                    {"slicePath", bridge.slice_path},
                                    {"slicesType", bridge.slices_type},
+                                   {"uploadPath", bridge.upload_path},
                                    {"fileReader", bridge.file_reader}};
     EXPECT_TRUE(script.ends_with(")(" + addresses.dump() + ");\n")) << script.substr(script.size() - 200);
     // Written once: the script's own text names none of them.

@@ -20,6 +20,40 @@ std::string extract(std::string_view command, std::string json, std::initializer
     }
 }
 
+// Only the key named for it takes a reference to uploaded bytes, and only as an object of the one key "upload"
+// holding a string; every other object is the map it was before.
+TEST(StringArgs, OneKeyMayReferToAnUpload) {
+    const auto map_error = [](const char* key) {
+        return std::string("invalid args `") + key + "` for command `save_pdf`: invalid type: map, expected a string";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {R"({"data":{"upload":"7"},"name":"a"})", "upload 7|a"},
+        {R"({"data":{"upload":"\u0037"},"name":"a"})", "upload 7|a"},
+        {R"({"data":"QQ==","name":"a"})", "QQ==|a"},
+        {R"({"data":{"upload":"7"},"name":{"upload":"8"}})", map_error("name")},
+        {R"({"data":{"upload":7},"name":"a"})", map_error("data")},
+        {R"({"data":{"upload":"7","upload":"8"},"name":"a"})", map_error("data")},
+        {R"({"data":{"file":"7"},"name":"a"})", map_error("data")},
+        {R"({"data":{"upload":"7","x":[1,{}]},"name":"a"})", map_error("data")},
+        {R"({"data":{"upload":"7","x":[1,}},"name":"a"})",
+         "invalid args `data` for command `save_pdf`: command save_pdf missing required key data"},
+    };
+    for (const auto& [json, expected] : cases) {
+        std::string text = json;
+        std::string got;
+        try {
+            const StringArgs args("save_pdf", text, {"data", "name"}, "data");
+            got = (args.upload(0) ? "upload " + std::string(*args.upload(0)) : std::string(args[0])) + "|" +
+                  std::string(args[1]);
+        } catch (const ArgumentError& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, expected) << json;
+    }
+    // Where no key is named for it, a reference is a map like any other.
+    EXPECT_EQ(extract("save_pdf", R"({"data":{"upload":"7"},"name":"a"})", {"data", "name"}), map_error("data"));
+}
+
 TEST(StringArgs, WrongTypesAreDescribed) {
     const std::pair<const char*, const char*> cases[] = {
         {"5", "invalid type: integer `5`, expected a string"},

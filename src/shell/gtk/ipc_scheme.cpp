@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -15,7 +17,7 @@
 namespace ovelo::gtk {
 namespace {
 
-// One page call in flight: the request to finish and the view it belongs to.
+// One request in flight: a page call or an upload step, the request to finish and the view it belongs to.
 class PendingReply {
 public:
     PendingReply(WebKitURISchemeRequest* request, WebKitWebView* view, const Config& config, SliceStore& slices)
@@ -29,15 +31,23 @@ public:
     static void complete(const std::shared_ptr<PendingReply>& reply, Answer answer) {
         if (reply->answered_.exchange(true)) return;
         auto shared_answer = std::make_shared<Answer>(std::move(answer));
-        invoke_on_main([reply, shared_answer] { reply->send(std::move(*shared_answer)); });
+        invoke_on_main([reply, shared_answer] {
+            reply->send(answer_reply(reply->config_.bridge, std::move(*shared_answer), reply->slices_, reply->load_));
+        });
+    }
+
+    // An upload step's reply, made on a pool thread.
+    static void complete(const std::shared_ptr<PendingReply>& reply, Reply done) {
+        if (reply->answered_.exchange(true)) return;
+        auto shared_reply = std::make_shared<Reply>(std::move(done));
+        invoke_on_main([reply, shared_reply] { reply->send(std::move(*shared_reply)); });
     }
 
 private:
-    void send(Answer answer) {
+    void send(Reply reply) {
         OVELO_ASSERT_MAIN_THREAD();
         if (!view_.get()) return;
-        finish_request(request_.get(), answer_reply(config_.bridge, std::move(answer), slices_, load_),
-                       config_.bridge.app_origin);
+        finish_request(request_.get(), std::move(reply), config_.bridge.app_origin);
     }
 
     MainThreadPtr<WebKitURISchemeRequest> request_;
@@ -48,22 +58,29 @@ private:
     std::atomic<bool> answered_{false};
 };
 
+// Reads up to room bytes of a request body into `into`, fewer only at its end; a missing body is empty.
+// Blocks, so it runs on a pool thread.
+std::size_t read_some(GInputStream* stream, std::uint8_t* into, std::size_t room) {
+    if (!stream) return 0;
+    gsize read = 0;
+    GError* raw_error = nullptr;
+    const bool ok = g_input_stream_read_all(stream, into, room, &read, nullptr, &raw_error);
+    GErrorPtr error(raw_error);
+    if (!ok) throw std::runtime_error(std::string("cannot read the request's body: ") + error->message);
+    return read;
+}
+
 // Reads the whole request body; runs on a pool thread, so a body of hundreds of MB never stalls the window.
 std::string read_body(GInputStream* stream) {
     std::string body;
-    if (!stream) return body;
     constexpr std::size_t k_chunk = 1 << 20;
     std::size_t used = 0;
     for (;;) {
         if (body.size() - used < k_chunk) body.resize(std::max(body.size() * 2, used + k_chunk));
-        gsize read = 0;
-        GError* raw_error = nullptr;
-        const bool ok =
-            g_input_stream_read_all(stream, body.data() + used, body.size() - used, &read, nullptr, &raw_error);
-        GErrorPtr error(raw_error);
-        if (!ok) throw std::runtime_error(std::string("cannot read the call's arguments: ") + error->message);
+        const std::size_t room = body.size() - used;
+        const std::size_t read = read_some(stream, reinterpret_cast<std::uint8_t*>(body.data() + used), room);
         used += read;
-        if (used < body.size()) break;  // end of stream
+        if (read < room) break;  // end of stream
     }
     body.resize(used);
     return body;
@@ -109,13 +126,24 @@ void IpcScheme::handle(WebKitURISchemeRequest* request) {
             return;
         }
         auto reply = std::make_shared<PendingReply>(request, view, config_, slices_);
+        // The body stream is read off the main thread and released back on it.
+        std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), unref_on_main);
+        if (const auto* upload = std::get_if<UploadRoute>(&route)) {
+            // The route views the request's address, which the reply keeps alive until it is sent.
+            shell_.spawn([this, reply, body, upload = *upload, load = uploads_.page_load()] {
+                const BodyReader read = [&body](std::uint8_t* into, std::size_t room) {
+                    return read_some(body.get(), into, room);
+                };
+                PendingReply::complete(reply, upload_reply(uploads_, upload, load, read));
+            });
+            return;
+        }
         Call call;
         call.name = std::get<CommandRoute>(route).name;
         call.window = window;
         call.respond = [reply](Answer answer) { PendingReply::complete(reply, std::move(answer)); };
+        give_uploads(call, uploads_);
 
-        // The body stream is read off the main thread and released back on it.
-        std::shared_ptr<GInputStream> body(webkit_uri_scheme_request_get_http_body(request), unref_on_main);
         shell_.spawn([this, body, call = std::move(call)]() mutable {
             try {
                 call.args = read_body(body.get());

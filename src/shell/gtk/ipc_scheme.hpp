@@ -1,11 +1,12 @@
 // The "ipc" scheme: command calls from the page arrive as POST requests and leave as their answers. The
-// protocol (who may call, routing, replies, slices) is the host's; this turns WebKit's requests into it.
+// protocol (who may call, routing, replies, slices, uploads) is the host's; this turns WebKit's requests into it.
 #pragma once
 
 #include <webkit2/webkit2.h>
 
 #include "host/config.hpp"
 #include "host/slice_store.hpp"
+#include "host/upload_store.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
 namespace ovelo::gtk {
@@ -17,8 +18,12 @@ public:
     // Registered as the scheme handler; main thread.
     void handle(WebKitURISchemeRequest* request);
 
-    // A new page load began, or the page's view closed: what the old page was sent is dropped.
-    void begin_page_load() { slices_.begin_page_load(); }
+    // A new page load began, or the page's view closed: what the old page was sent, and what it sent, is
+    // dropped.
+    void begin_page_load() {
+        slices_.begin_page_load();
+        uploads_.begin_page_load();
+    }
 
 private:
     void dispatch(Call call);
@@ -27,6 +32,7 @@ private:
     Dispatcher dispatch_;
     const Config& config_;
     SliceStore slices_;
+    UploadStore uploads_;
 };
 
 }  // namespace ovelo::gtk

@@ -1,5 +1,6 @@
 #include "shell/win/web_requests.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -70,14 +71,22 @@ public:
     static void complete(const std::shared_ptr<PendingReply>& reply, Answer answer) {
         if (reply->answered_.exchange(true)) return;
         auto shared_answer = std::make_shared<Answer>(std::move(answer));
-        reply->ui_->post([reply, shared_answer] { reply->send(std::move(*shared_answer)); });
+        reply->ui_->post([reply, shared_answer] {
+            reply->send(answer_reply(reply->config_.bridge, std::move(*shared_answer), reply->slices_, reply->load_));
+        });
+    }
+
+    // An upload step's reply, made on a pool thread.
+    static void complete(const std::shared_ptr<PendingReply>& reply, Reply done) {
+        if (reply->answered_.exchange(true)) return;
+        auto shared_reply = std::make_shared<Reply>(std::move(done));
+        reply->ui_->post([reply, shared_reply] { reply->send(std::move(*shared_reply)); });
     }
 
 private:
-    void send(Answer answer) {
+    void send(Reply reply) {
         if (!*attached_) return;
-        respond(deferred_->environment.Get(), deferred_->args.Get(),
-                answer_reply(config_.bridge, std::move(answer), slices_, load_), config_.bridge.app_origin);
+        respond(deferred_->environment.Get(), deferred_->args.Get(), std::move(reply), config_.bridge.app_origin);
         deferred_->deferral->Complete();
     }
 
@@ -208,10 +217,33 @@ void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceR
     request->get_Content(&content);  // none for a call without a body
     auto body = std::make_shared<RequestBody>(content.Get());
     auto reply = std::make_shared<PendingReply>(std::move(deferred), ui_, attached_, config_, slices_);
+    if (std::holds_alternative<UploadRoute>(route)) {
+        // Routed again in the task, from an address of its own: the route views this request's.
+        shell_.spawn([this, reply, body, address = uri, load = uploads_.page_load()] {
+            Reply done = error_reply(bad_address_text);
+            try {
+                const std::string piece = body->read();  // a few MiB at most, as the bridge sends them
+                std::size_t at = 0;
+                const BodyReader read = [&](std::uint8_t* into, std::size_t room) {
+                    const std::size_t count = std::min(room, piece.size() - at);
+                    std::copy_n(piece.data() + at, count, reinterpret_cast<char*>(into));
+                    at += count;
+                    return count;
+                };
+                done =
+                    upload_reply(uploads_, std::get<UploadRoute>(route_request(config_.bridge, address)), load, read);
+            } catch (const std::exception& e) {
+                done = error_reply(e.what());
+            }
+            PendingReply::complete(reply, std::move(done));
+        });
+        return;
+    }
     Call call;
     call.name = std::get<CommandRoute>(route).name;
     call.window = window_;
     call.respond = [reply](Answer answer) { PendingReply::complete(reply, std::move(answer)); };
+    give_uploads(call, uploads_);
 
     // The body is read off the UI thread; the call is dispatched back on it.
     try {

@@ -13,6 +13,7 @@
 #include "host/config.hpp"
 #include "host/ipc.hpp"
 #include "host/slice_store.hpp"
+#include "host/upload_store.hpp"
 #include "shell/win/ui_queue.hpp"
 #include "shell/win/webview2.hpp"
 #include "shell/win/win_shell.hpp"
@@ -31,8 +32,12 @@ public:
     // UI thread: the view is closing; answers still on their way are dropped.
     void detach();
 
-    // A new page load began, or the page's view closed: what the old page was sent is dropped.
-    void begin_page_load() { slices_.begin_page_load(); }
+    // A new page load began, or the page's view closed: what the old page was sent, and what it sent, is
+    // dropped.
+    void begin_page_load() {
+        slices_.begin_page_load();
+        uploads_.begin_page_load();
+    }
 
 private:
     HRESULT on_request(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args);
@@ -46,6 +51,7 @@ private:
     std::shared_ptr<UiQueue> ui_;
     Dispatcher dispatch_;
     SliceStore slices_;
+    UploadStore uploads_;
     Microsoft::WRL::ComPtr<ICoreWebView2Environment> environment_;
     std::shared_ptr<bool> attached_ = std::make_shared<bool>(false);
     std::uintptr_t window_ = 0;
