@@ -9,6 +9,8 @@ namespace ovelo {
 
 inline constexpr std::string_view out_of_memory_text = "out of memory";
 inline constexpr std::string_view short_write_text = "failed to write whole buffer";
+// A document longer than the page can hold (document_limit.hpp).
+inline constexpr std::string_view too_large_text = "file too large";
 
 // The system's message for an operating-system error code (errno on POSIX, GetLastError's code on Windows),
 // without trailing white space, then " (os error N)".

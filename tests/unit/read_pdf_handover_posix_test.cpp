@@ -2,12 +2,14 @@
 // comes as a descriptor opened for reading only; and the parallel fill the extension reads such a file with.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "child_process_posix.hpp"
 #include "commands_fixture.hpp"
 #include "host/io_error.hpp"
 #include "host/read_pdf_handover_posix.hpp"
@@ -79,6 +81,87 @@ std::string numbered(std::size_t size) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) % 256);
     return text;
+}
+
+// A regular file of size bytes that costs no disk: all of it a hole.
+void make_sparse(const std::string& path, off_t size) {
+    test::write_file(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST(ReadPdfHandover, AFileLargerThanThePageCanHoldIsRefusedAndNotHandedOver) {
+    TempDir dir;
+    const off_t largest = static_cast<off_t>(k_largest_document);
+    make_sparse(dir / "huge.pdf", largest + 1);
+    // Its 4 GiB are never read here, not even when the check is wrong.
+    const auto huge = read_pdf_handover(path_args(dir / "huge.pdf"));
+    ASSERT_TRUE(std::holds_alternative<ErrorResult>(huge)) << "the file was handed over or read";
+    EXPECT_EQ(std::get<ErrorResult>(huge).text, "file too large");
+    make_sparse(dir / "largest.pdf", largest);
+    EXPECT_TRUE(std::holds_alternative<HandedFile>(read_pdf_handover(path_args(dir / "largest.pdf"))));
+}
+
+// Whatever the file is, a read holds at most `largest` bytes: one more is the read error, never more memory.
+TEST(ReadAll, StopsAtTheLargestDocument) {
+    TempDir dir;
+    constexpr std::size_t largest = 100000;
+    const struct {
+        const char* kind;
+        bool pipe;
+        std::size_t size;
+        const char* expected;
+    } cases[] = {
+        {"regular file of the largest size", false, largest, "bytes"},
+        {"regular file one byte longer", false, largest + 1, "error file too large"},
+        {"pipe of the largest size", true, largest, "bytes"},
+        {"pipe one byte longer", true, largest + 1, "error file too large"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / (std::string(c.kind) + ".pdf");
+        const std::string content = numbered(c.size);
+        std::thread writer;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            writer = std::thread([&] { test::write_file(path, content); });
+        } else {
+            test::write_file(path, content);
+        }
+        std::string outcome;
+        try {
+            const ByteBuffer bytes = read_all(open_readable(path), largest);
+            outcome = test::bytes_text(bytes) == content ? "bytes" : "other bytes";
+        } catch (const IoError& e) {
+            outcome = std::string("error ") + e.what();
+        }
+        if (writer.joinable()) {
+            // A writer the read stopped listening to is let go.
+            const int drain = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            if (drain >= 0) ::close(drain);
+        }
+        EXPECT_EQ(outcome, c.expected) << c.kind;
+    }
+}
+
+// A link to /dev/zero never ends: the read stops with the error instead of growing until the process is killed.
+// The child's address space is 1 GiB, more than the lowered largest size and less than what an unbounded read
+// would take.
+TEST(ReadAll, AnEndlessDeviceAnswersTheErrorInABoundedAddressSpace) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "z.pdf").c_str()), 0);
+    const auto answer = test::run_in_child(
+        [&]() -> std::string {
+            const rlimit limit{1ul << 30, 1ul << 30};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+            try {
+                return "bytes " + std::to_string(read_all(open_readable(dir / "z.pdf"), 256u << 20).size);
+            } catch (const IoError& e) {
+                return std::string("error ") + e.what();
+            }
+        },
+        false);
+    ASSERT_TRUE(answer) << "the child was killed or could not start";
+    EXPECT_EQ(*answer, "error file too large");
 }
 
 TEST(FillFromStart, ReadsThePartsIntoTheirPlacesAndLeavesThePositionAfterThem) {
