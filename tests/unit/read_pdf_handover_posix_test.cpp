@@ -12,6 +12,7 @@
 #include "child_process_posix.hpp"
 #include "commands_fixture.hpp"
 #include "host/io_error.hpp"
+#include "host/pending.hpp"
 #include "host/read_pdf_handover_posix.hpp"
 #include "host/readable_file_posix.hpp"
 
@@ -55,6 +56,24 @@ TEST_F(CommandsTest, TheHandoverAnswersAsReadPdfDoes) {
         "not json",
     };
     for (const std::string& args : cases) EXPECT_EQ(described(read_pdf_handover(args)), run("read_pdf", args)) << args;
+}
+
+// A command-line name that is not UTF-8 opens when the page asks for the text it was listed as, whichever way the
+// call comes; the text itself names no file.
+TEST_F(CommandsTest, ACommandLineNameThatIsNotUtf8OpensByTheTextItWasListedAs) {
+    TempDir dir;
+    const std::string name = dir / "r\xE9sum\xE9.pdf";
+    test::write_file(name, "%PDF latin-1");
+    CommandLineFiles files = collect_pending({name, dir / "plain.pdf"});
+    ASSERT_EQ(files.list.size(), 2u);
+    const std::string text = files.list[0];
+    keep_argument_names(std::move(files.names));
+    const std::string by_command = run("read_pdf", path_args(text));
+    const std::string by_handover = described(read_pdf_handover(path_args(text)));
+    keep_argument_names({});
+    EXPECT_EQ(by_command, "bytes %PDF latin-1");
+    EXPECT_EQ(by_handover, by_command);
+    EXPECT_EQ(run("read_pdf", path_args(text)), "error No such file or directory (os error 2)");
 }
 
 TEST(ReadPdfHandover, OnlyARegularFileIsHandedOverAndOnlyForReading) {
