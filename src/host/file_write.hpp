@@ -15,7 +15,9 @@ namespace ovelo {
 // room is reserved first where the file system can, so a full disk fails before the content changes. A
 // symbolic link at path is followed, so the file it points to gets the content and the link stays. On Windows
 // the temporary file takes the replaced file's place with ReplaceFileW, so the file keeps its attributes,
-// security and creation time; a folder or a read-only file refuses. Throws IoError.
+// security and creation time; a file with several names is written in place as on Linux; a file another program
+// holds for a moment is tried again for about a second; a folder, a read-only file, a device, a pipe and a
+// stream (names_a_plain_file) refuse; paths longer than MAX_PATH work. Throws IoError.
 void replace_file(const std::string& path, const ByteBuffer& bytes);
 
 // True when something (a file, a folder, even a dangling link) is at path.
