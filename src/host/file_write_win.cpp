@@ -104,9 +104,13 @@ void write_in_place(const std::wstring& file, const ByteBuffer& bytes) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) throw last_error();
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(handle.get(), &size)) throw last_error();
+    // Only for more room: an allocation below the file's length would cut the old content off at once.
     FILE_ALLOCATION_INFO room{};
     room.AllocationSize.QuadPart = static_cast<LONGLONG>(bytes.size);
-    if (!SetFileInformationByHandle(handle.get(), FileAllocationInfo, &room, sizeof room) &&
+    if (room.AllocationSize.QuadPart > size.QuadPart &&
+        !SetFileInformationByHandle(handle.get(), FileAllocationInfo, &room, sizeof room) &&
         GetLastError() == ERROR_DISK_FULL)
         throw last_error();
     write_all(handle.get(), bytes);
