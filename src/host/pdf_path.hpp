@@ -42,6 +42,7 @@ bool names_a_plain_file(std::string_view path, const PathSyntax& syntax = native
 bool is_pdf_path(std::string_view path, const PathSyntax& syntax = native_path_syntax);
 
 // The path with its extension set to "pdf" when it fails the rule; unchanged when it passes or has no file name.
+// A path that does not name a plain file (names_a_plain_file) fails the rule with any extension.
 std::string force_pdf_extension(std::string_view path, const PathSyntax& syntax = native_path_syntax);
 
 }  // namespace ovelo

@@ -23,8 +23,7 @@ CommandLineFiles collect_pending(const std::vector<std::string>& arguments) {
     for (const std::string& arg : arguments) {
         std::string text = text_of_name(arg);
         if (!is_pdf_path(text)) continue;
-        const auto [first, added] = named.try_emplace(text, arg);
-        if (first->second != arg) continue;
+        if (named.try_emplace(text, arg).first->second != arg) continue;
         if (text != arg) files.names.add(text, arg);
         files.list.push_back(std::move(text));
     }
