@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -162,15 +163,23 @@ TEST(ReadAll, StopsAtTheLargestDocument) {
     }
 }
 
+// The address space the process has mapped so far, in bytes.
+std::size_t mapped_bytes() {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
 // A link to /dev/zero never ends: the read stops with the error instead of growing until the process is killed.
-// The child's address space is 1 GiB, more than the lowered largest size and less than what an unbounded read
-// would take.
+// The child may map 1 GiB beyond what it has (a sanitizer's reservations are already far more), more than the
+// lowered largest size and less than what an unbounded read would take.
 TEST(ReadAll, AnEndlessDeviceAnswersTheErrorInABoundedAddressSpace) {
     TempDir dir;
     ASSERT_EQ(::symlink("/dev/zero", (dir / "z.pdf").c_str()), 0);
     const auto answer = test::run_in_child(
         [&]() -> std::string {
-            const rlimit limit{1ul << 30, 1ul << 30};
+            const rlim_t room = mapped_bytes() + (1ul << 30);
+            const rlimit limit{room, room};
             if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
             try {
                 return "bytes " + std::to_string(read_all(open_readable(dir / "z.pdf"), 256u << 20).size);
