@@ -29,4 +29,8 @@ SwapOutcome swap_into_place(bool destination_exists, const SwapCalls& calls);
 // The pause between tries that swap_into_place is given in the program.
 void pause_before_trying_again(int again);
 
+// Calls call until it succeeds (0), fails with an error a held file does not explain, or has been tried again
+// eight times (about a second of pauses in the program); answers its last code.
+DWORD try_while_held(const std::function<DWORD()>& call, const std::function<void(int again)>& pause);
+
 }  // namespace ovelo

@@ -100,10 +100,16 @@ bool has_several_names(const std::wstring& file) {
 // Writes the content over the file itself, keeping it (every name, attributes, security). Room is reserved first
 // where the file system can, so a full disk fails before the content changes.
 void write_in_place(const std::wstring& file, const ByteBuffer& bytes) {
-    const UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) throw last_error();
+    UniqueHandle handle;
+    const DWORD opened = try_while_held(
+        [&] {
+            handle = UniqueHandle(CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            return handle ? 0 : GetLastError();
+        },
+        pause_before_trying_again);
+    if (opened) throw os_error(opened);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(handle.get(), &size)) throw last_error();
     // Only for more room: an allocation below the file's length would cut the old content off at once.

@@ -297,20 +297,27 @@ TEST(WindowsFileSwap, NeverDeletesTheOnlyCompleteCopyAndTriesAgainWhileAFileIsHe
     }
 }
 
+// Replaced, or written in place when it has two names.
 TEST(WindowsFileWrite, AFileHeldForAMomentIsSavedOnceItIsLetGo) {
-    TempDir dir;
-    test::write_file(dir / "scanned.pdf", "old");
-    auto held = std::make_unique<HeldOpen>(dir / "scanned.pdf");
-    ASSERT_TRUE(held->held());
-    std::thread scanner([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        held.reset();
-    });
-    const std::string answer = save(dir / "scanned.pdf", "new");
-    scanner.join();
-    EXPECT_EQ(answer, "saved");
-    EXPECT_EQ(test::read_file(dir / "scanned.pdf"), "new");
-    EXPECT_EQ(dir.entries(), std::set<std::string>{"scanned.pdf"});
+    for (const bool linked : {false, true}) {
+        TempDir dir;
+        test::write_file(dir / "scanned.pdf", "old");
+        if (linked) {
+            ASSERT_TRUE(CreateHardLinkW(test::fs_path(dir / "other.pdf").c_str(),
+                                        test::fs_path(dir / "scanned.pdf").c_str(), nullptr));
+        }
+        auto held = std::make_unique<HeldOpen>(dir / "scanned.pdf");
+        ASSERT_TRUE(held->held());
+        std::thread scanner([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held.reset();
+        });
+        const std::string answer = save(dir / "scanned.pdf", "new");
+        scanner.join();
+        EXPECT_EQ(answer, "saved") << linked;
+        EXPECT_EQ(test::read_file(dir / "scanned.pdf"), "new") << linked;
+        EXPECT_EQ(dir.entries().size(), linked ? 2u : 1u) << linked;
+    }
 }
 
 // A file with two names keeps both, as on Linux: the content is written into the file itself.
