@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"a.pdf\xC4\xB1", "a.pdf\xC4\xB1", false, "a.pdf"},  // dotless i is not folded
                     PathCase{"/out/Report.PDF", "Report.PDF", true, "/out/Report.PDF"},
                     PathCase{"/out//notes.txt//./", "notes.txt", false, "/out//notes.pdf"},
-                    PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"}),
+                    PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"},
+                    // Names that are devices or streams on Windows are plain names here.
+                    PathCase{"/out/CON.pdf", "CON.pdf", true, "/out/CON.pdf"},
+                    PathCase{"x.txt:.pdf", "x.txt:.pdf", true, "x.txt:.pdf"}),
     path_case_name);
 
 class WindowsPathRule : public testing::TestWithParam<PathCase> {};
