@@ -1,11 +1,13 @@
 // The PDF path rule and "pdf" extension forcing on any bytes, against a reference file-name split and the
-// invariants forcing must keep.
+// invariants forcing must keep; and the text a command-line name is listed as, which the rule judges as it
+// judges the name.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.hpp"
 #include "host/pdf_path.hpp"
+#include "host/utf8.hpp"
 
 namespace {
 
@@ -53,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
 
     const bool passes = ovelo::is_pdf_path(path);
     require(passes == reference_is_pdf(path), "PDF path rule differs from the reference", shown);
+
+    const std::string text = ovelo::text_of_name(path);
+    require(ovelo::is_valid_utf8(text), "a name's text is not UTF-8", shown);
+    require(!ovelo::is_valid_utf8(path) || text == path, "a UTF-8 name's text differs from it", shown);
+    require(ovelo::is_pdf_path(text) == passes, "the rule judges a name's text otherwise", shown);
 
     const std::string forced = ovelo::force_pdf_extension(path);
     if (passes || !name) {

@@ -1,4 +1,5 @@
-// Start-up: the PDF paths named on the command line, the configuration, the window shell, the loop.
+// Start-up: the PDF paths named on the command line and their names, the configuration, the window shell, the
+// loop.
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -37,7 +38,9 @@ void build_config_job(ConfigJob& job) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    auto pending = std::make_shared<ovelo::Pending>(ovelo::collect_pending(ovelo::command_line_arguments(argc, argv)));
+    auto files = ovelo::collect_pending(ovelo::command_line_arguments(argc, argv));
+    ovelo::keep_argument_names(std::move(files.names));
+    auto pending = std::make_shared<ovelo::Pending>(std::move(files.list));
     auto commands = std::make_shared<ovelo::Commands>(pending);
 
     ConfigJob job;

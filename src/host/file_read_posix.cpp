@@ -37,9 +37,9 @@ std::size_t read_some(const ReadableFile& file, std::uint8_t* into, std::size_t 
     }
 }
 
-ByteBuffer read_all(const ReadableFile& file) {
-    return read_to_end(file.size,
-                       [&file](std::uint8_t* into, std::size_t size) { return read_some(file, into, size); });
+ByteBuffer read_all(const ReadableFile& file, std::size_t largest) {
+    return read_to_end(
+        file.size, [&file](std::uint8_t* into, std::size_t size) { return read_some(file, into, size); }, largest);
 }
 
 namespace {

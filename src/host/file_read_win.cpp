@@ -6,7 +6,7 @@
 #include "host/io_error.hpp"
 #include "host/read_to_end.hpp"
 #include "host/unique_handle_win.hpp"
-#include "host/utf16_win.hpp"
+#include "host/long_path_win.hpp"
 
 namespace ovelo {
 namespace {
@@ -20,7 +20,7 @@ IoError last_error() { return IoError::from_os_error(static_cast<int>(GetLastErr
 
 ByteBuffer read_whole_file(const std::string& path) {
     // Others may keep writing, renaming or deleting the file while it is read, as with a POSIX open.
-    const UniqueHandle file(CreateFileW(utf16_from_utf8(path).c_str(), GENERIC_READ,
+    const UniqueHandle file(CreateFileW(system_path(path).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file) throw last_error();

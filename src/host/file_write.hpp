@@ -21,8 +21,10 @@ namespace ovelo {
 // with EISDIR. A symbolic link at path is followed, so the file it leads to gets the content and the link stays,
 // except through a link another user planted in a sticky, world-writable folder (the file's own or a folder's),
 // which is refused (save_destination). On Windows the temporary file takes the replaced file's place with
-// ReplaceFileW, so the file keeps its attributes, security and creation time; a folder or a read-only file
-// refuses. Throws IoError.
+// ReplaceFileW, so the file keeps its attributes, security and creation time; a file with several names is
+// written in place as on Linux; a file another program holds for a moment is tried again for about a second; a
+// folder, a read-only file, a device, a pipe and a stream (names_a_plain_file) refuse; paths longer than
+// MAX_PATH work. Throws IoError.
 void replace_file(const std::string& path, const ByteBuffer& bytes);
 
 // True when something (a file, a folder, even a dangling link) is at path.

@@ -11,6 +11,8 @@ inline constexpr std::string_view out_of_memory_text = "out of memory";
 inline constexpr std::string_view short_write_text = "failed to write whole buffer";
 // A save onto something that is not a plain file (a pipe, a device, a socket), refused before it is opened.
 inline constexpr std::string_view not_regular_file_text = "not a regular file";
+// A document longer than the page can hold (document_limit.hpp).
+inline constexpr std::string_view too_large_text = "file too large";
 
 // The system's message for an operating-system error code (errno on POSIX, GetLastError's code on Windows),
 // without trailing white space, then " (os error N)".

@@ -48,10 +48,48 @@ std::optional<std::string_view> extension(std::string_view name) {
     return name.substr(dot + 1);
 }
 
+bool names_only_files(std::string_view) { return true; }
+
+// The names Windows gives its devices in every folder: "CON", "COM1" and the like, in any case, whatever follows
+// the name's first "." and with spaces before it (so "con .tar.pdf" is the console too).
+bool is_reserved_device_name(std::string_view name) {
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"})
+        if (ascii_iequals(name, device)) return true;
+    if (name.size() < 4 || !(ascii_iequals(name.substr(0, 3), "COM") || ascii_iequals(name.substr(0, 3), "LPT")))
+        return false;
+    const std::string_view number = name.substr(3);
+    // The digits, and the superscripts one to three, which Windows counts as digits there.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xC2\xB9" ||
+           number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+// "\\.\" and "\\?\": the device namespace, where only a drive or a share leads to files; "\\.\pipe\x.pdf" is a
+// named pipe, "\\?\GLOBALROOT\..." any device at all. The system's own "\??\" is never a user's path.
+bool is_device_path(std::string_view path) {
+    if (path.starts_with(R"(\??\)")) return true;
+    const bool device = path.size() >= 4 && is_windows_separator(path[0]) && is_windows_separator(path[1]) &&
+                        (path[2] == '?' || path[2] == '.') && is_windows_separator(path[3]);
+    if (!device) return false;
+    if (has_drive(path, 4) && (path.size() == 6 || is_windows_separator(path[6]))) return false;
+    const std::size_t name_end = component_end(path, 4);
+    return !(ascii_iequals(path.substr(4, name_end - 4), "UNC") && name_end < path.size());
+}
+
+// A plain file, not a device, a pipe or a stream: Windows opens "x.txt:.pdf" as the stream ".pdf" of x.txt.
+bool windows_names_only_files(std::string_view path) {
+    if (is_device_path(path)) return false;
+    const std::size_t prefix = windows_prefix(path);
+    if (path.find(':', prefix) != std::string_view::npos) return false;
+    const auto name = file_name(path, windows_path_syntax);
+    return !name || !is_reserved_device_name(*name);
+}
+
 }  // namespace
 
-const PathSyntax posix_path_syntax{"/", no_prefix};
-const PathSyntax windows_path_syntax{"\\/", windows_prefix};
+const PathSyntax posix_path_syntax{"/", no_prefix, names_only_files};
+const PathSyntax windows_path_syntax{"\\/", windows_prefix, windows_names_only_files};
 #ifdef _WIN32
 const PathSyntax& native_path_syntax = windows_path_syntax;
 #else
@@ -79,9 +117,11 @@ std::string_view file_stem(std::string_view name) {
     return ext ? name.substr(0, name.size() - ext->size() - 1) : name;
 }
 
+bool names_a_plain_file(std::string_view path, const PathSyntax& syntax) { return syntax.names_only_files(path); }
+
 bool is_pdf_path(std::string_view path, const PathSyntax& syntax) {
     const auto name = file_name(path, syntax);
-    if (!name) return false;
+    if (!name || !names_a_plain_file(path, syntax)) return false;
     const auto ext = extension(*name);
     return ext && ascii_iequals(*ext, "pdf");
 }

@@ -15,6 +15,8 @@ struct PathSyntax {
     std::string_view separators;
     // Length of a leading prefix (such as a drive) that is never part of a file name.
     std::size_t (*prefix_length)(std::string_view path);
+    // False when the system would open something other than a plain file there, whatever the name's extension.
+    bool (*names_only_files)(std::string_view path);
 };
 
 extern const PathSyntax posix_path_syntax;
@@ -30,10 +32,17 @@ std::optional<std::string_view> file_name(std::string_view path, const PathSynta
 // there is none (then the whole name).
 std::string_view file_stem(std::string_view name);
 
-// True when the file name's extension is "pdf" in any ASCII case.
+// False when the path leads to something other than a plain file whatever its name: on Windows a reserved
+// device name in any folder (CON.pdf, com1.tar.pdf), the device namespace other than a drive or a share
+// (\\.\pipe\x.pdf, \\?\GLOBALROOT\...) and an alternate data stream (x.txt:.pdf, x.pdf:hidden.pdf). On
+// Linux every path names a plain file or a folder as far as the text goes.
+bool names_a_plain_file(std::string_view path, const PathSyntax& syntax = native_path_syntax);
+
+// True when the file name's extension is "pdf" in any ASCII case and the path names a plain file (above).
 bool is_pdf_path(std::string_view path, const PathSyntax& syntax = native_path_syntax);
 
 // The path with its extension set to "pdf" when it fails the rule; unchanged when it passes or has no file name.
+// A path that does not name a plain file (names_a_plain_file) fails the rule with any extension.
 std::string force_pdf_extension(std::string_view path, const PathSyntax& syntax = native_path_syntax);
 
 }  // namespace ovelo

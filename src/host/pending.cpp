@@ -1,5 +1,8 @@
 #include "host/pending.hpp"
 
+#include <map>
+#include <string_view>
+
 #include "host/pdf_path.hpp"
 #include "host/utf8.hpp"
 
@@ -14,11 +17,15 @@ std::vector<std::string> Pending::take() {
     return taken;
 }
 
-std::vector<std::string> collect_pending(const std::vector<std::string>& arguments) {
-    std::vector<std::string> files;
+CommandLineFiles collect_pending(const std::vector<std::string>& arguments) {
+    CommandLineFiles files;
+    std::map<std::string, std::string_view> named;  // each text listed, and the argument it stands for
     for (const std::string& arg : arguments) {
-        // The list holds text only; an argument that is not UTF-8 cannot name a file the page can show.
-        if (is_valid_utf8(arg) && is_pdf_path(arg)) files.push_back(arg);
+        std::string text = text_of_name(arg);
+        if (!is_pdf_path(text)) continue;
+        if (named.try_emplace(text, arg).first->second != arg) continue;
+        if (text != arg) files.names.add(text, arg);
+        files.list.push_back(std::move(text));
     }
     return files;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "host/argument_names.hpp"
+
 namespace ovelo {
 
 class Pending {
@@ -19,8 +21,16 @@ private:
     std::vector<std::string> files_;
 };
 
-// Of the arguments after the program's own path (command_line_arguments), the valid UTF-8 ones that pass the
-// PDF path rule, unchanged, in order, duplicates included.
-std::vector<std::string> collect_pending(const std::vector<std::string>& arguments);
+// The pending-file list the command line gives, and the names behind its texts that are not the names.
+struct CommandLineFiles {
+    std::vector<std::string> list;
+    ArgumentNames names;
+};
+
+// Of the arguments after the program's own path (command_line_arguments), the ones that pass the PDF path rule,
+// in order, duplicates included, each as its text (text_of_name): a UTF-8 argument unchanged, and one that is not
+// UTF-8 as text whose name is kept in names. An argument whose text is already another argument's is left out:
+// read_pdf could not tell which of the two the page asks for.
+CommandLineFiles collect_pending(const std::vector<std::string>& arguments);
 
 }  // namespace ovelo

@@ -5,7 +5,7 @@
 
 namespace ovelo {
 
-std::variant<std::string, ErrorResult> read_pdf_path(std::string& args) {
+std::variant<std::string, ErrorResult> read_pdf_path(std::string& args, const ArgumentNames& names) {
     std::string path;
     {
         const StringArgs parsed("read_pdf", args, {"path"});
@@ -14,7 +14,7 @@ std::variant<std::string, ErrorResult> read_pdf_path(std::string& args) {
     if (!is_pdf_path(path)) return ErrorResult{"Not a PDF file"};
     // The system would read only up to the NUL, which may be a file that fails the rule.
     if (path.find('\0') != std::string::npos) return ErrorResult{"path contains a NUL byte"};
-    return path;
+    return names.to_open(path);
 }
 
 }  // namespace ovelo

@@ -4,12 +4,14 @@
 #include <string>
 #include <variant>
 
+#include "host/argument_names.hpp"
 #include "host/shell.hpp"
 
 namespace ovelo {
 
 // The path a read_pdf call's arguments (JSON text) name, once it has passed the PDF path rule and holds no NUL
-// byte, or the text the call is rejected with. Throws ArgumentError when `path` is missing or not a string.
-std::variant<std::string, ErrorResult> read_pdf_path(std::string& args);
+// byte, or the text the call is rejected with. A path that is the text of a command-line name (names) is that
+// name. Throws ArgumentError when `path` is missing or not a string.
+std::variant<std::string, ErrorResult> read_pdf_path(std::string& args, const ArgumentNames& names = argument_names());
 
 }  // namespace ovelo

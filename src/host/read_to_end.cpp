@@ -27,9 +27,12 @@ std::size_t fill(std::uint8_t* into, std::size_t size, const ReadSome& read_some
     return filled;
 }
 
+IoError too_large() { return IoError(std::string(too_large_text)); }
+
 }  // namespace
 
-ByteBuffer read_to_end(std::size_t expected_size, const ReadSome& read_some) {
+ByteBuffer read_to_end(std::size_t expected_size, const ReadSome& read_some, std::size_t largest) {
+    if (expected_size > largest) throw too_large();
     std::size_t capacity = expected_size;
     ByteBuffer buffer{allocate(capacity), 0};
     for (;;) {
@@ -39,7 +42,8 @@ ByteBuffer read_to_end(std::size_t expected_size, const ReadSome& read_some) {
         std::uint8_t probe[16384];
         const std::size_t n = read_some(probe, sizeof probe);
         if (n == 0) break;
-        capacity = std::max(capacity * 2, buffer.size + sizeof probe);
+        if (n > largest - buffer.size) throw too_large();
+        capacity = std::min(std::max(capacity * 2, buffer.size + sizeof probe), largest);
         auto grown = allocate(capacity);
         std::memcpy(grown.get(), buffer.data.get(), buffer.size);
         std::memcpy(grown.get() + buffer.size, probe, n);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/document_limit.hpp"
 #include "host/shell.hpp"
 #include "host/unique_fd_posix.hpp"
 
@@ -27,8 +28,8 @@ ReadableFile readable(UniqueFd fd);
 std::size_t read_some(const ReadableFile& file, std::uint8_t* into, std::size_t size);
 
 // Everything from the file's current position to its end, in one buffer sized from its length. Throws IoError,
-// "out of memory" included.
-ByteBuffer read_all(const ReadableFile& file);
+// "out of memory" included, and too_large_text when there is more than largest.
+ByteBuffer read_all(const ReadableFile& file, std::size_t largest = k_largest_document);
 
 // Fills into with the file's first size bytes, in up to `parts` parts read at once: a large buffer that is new
 // fills several times faster when several threads take the faults of its pages. Returns how many bytes from the

@@ -50,7 +50,37 @@ std::size_t trailing_white_space(std::string_view text) {
     return c && is_white_space(*c) ? length : 0;
 }
 
+// Length of the well-formed character at the start of bytes, or 0.
+std::size_t leading_character(std::string_view bytes) {
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xC2 ? 0
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF5 ? 4
+                                             : 0;
+    return length && length <= bytes.size() && decode_exactly(bytes.substr(0, length)) ? length : 0;
+}
+
 }  // namespace
+
+std::string text_of_name(std::string_view name) {
+    std::string text;
+    text.reserve(name.size());
+    while (!name.empty()) {
+        std::size_t length = leading_character(name);
+        if (length) {
+            text.append(name.substr(0, length));
+        } else {
+            const auto byte = static_cast<std::uint8_t>(name[0]);
+            text += static_cast<char>(0xC0 | (byte >> 6));
+            text += static_cast<char>(0x80 | (byte & 0x3F));
+            length = 1;
+        }
+        name.remove_prefix(length);
+    }
+    return text;
+}
 
 bool is_valid_utf8(std::string_view text) { return simdjson::validate_utf8(text.data(), text.size()); }
 

@@ -233,6 +233,16 @@ const cases = [
     err: MSG_OPEN,
   },
   {
+    // It never ends: the read stops at the largest document the page can hold, with the read error.
+    name: 'a device that never ends',
+    make: async (dir) => {
+      await symlink('/dev/zero', join(dir, 'zero.pdf'));
+      return 'zero.pdf';
+    },
+    err: MSG_OPEN,
+    timeout: 120_000,
+  },
+  {
     // The host blocks opening it on a pool thread; the window and other reads must go on meanwhile.
     name: 'a FIFO named x.pdf, written to only later',
     make: async (dir) => {

@@ -2,8 +2,9 @@
 // it cannot open, and through the page's file input as the system file picker would fill it.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
+import { copyFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { pressKeys, screenOnFailure, startOvelo, workDir } from './harness.mjs';
+import { fixturesDir, oveloBin, pressKeys, screenOnFailure, startOvelo, workDir } from './harness.mjs';
 import {
   chooseFile,
   viewState,
@@ -44,6 +45,28 @@ describe('opening from the command line', () => {
         await waitForDrawn(app, 1);
       }),
     ),
+  );
+
+  // A file manager hands over a name as its bytes; this one is résumé.pdf in Latin-1, which is not UTF-8.
+  // WebDriver passes only text, so a wrapper gives the program the bytes.
+  test('with a name that is not UTF-8 it opens that file, shown by its Latin-1 text', { timeout: 120_000 }, (t) =>
+    screenOnFailure('open-latin1-name', async () => {
+      const work = await workDir();
+      let app;
+      t.after(async () => {
+        await app?.quit();
+        await work.remove();
+      });
+      await copyFile(join(fixturesDir, 'b.pdf'), Buffer.from(`${work.dir}/r\xE9sum\xE9.pdf`, 'latin1'));
+      const wrapper = join(work.dir, 'latin1-argument.sh');
+      await writeFile(wrapper, `#!/bin/sh\nexec "${oveloBin}" "$(printf 'r\\351sum\\351.pdf')" "$@"\n`, {
+        mode: 0o755,
+      });
+      app = await startOvelo({ cwd: work.dir, bin: wrapper });
+      const view = await waitForTitle(app, 'résumé.pdf · Ovelo');
+      assert.deepEqual([view.fname, view.slots, view.err], ['résumé.pdf', 3, '']);
+      await waitForDrawn(app, 1);
+    }),
   );
 
   // Each start gets one argument; the window must end with the drop zone and this message.

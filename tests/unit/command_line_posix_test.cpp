@@ -16,7 +16,7 @@ TEST(CommandLineArguments, AreArgvAfterTheProgramsOwnPathUnchanged) {
     EXPECT_EQ(arguments({"ovelo"}), List{});
     // The program's own path never counts, even when it looks like a PDF.
     EXPECT_EQ(arguments({"/opt/viewer.pdf", "x.pdf"}), List{"x.pdf"});
-    // Bytes that are not UTF-8 are passed on; the pending list is what leaves them out.
+    // Bytes that are not UTF-8 are passed on; the pending list makes text of them.
     EXPECT_EQ(arguments({"ovelo", "caf\xE9.pdf", "", "a b.pdf"}), (List{"caf\xE9.pdf", "", "a b.pdf"}));
 }
 

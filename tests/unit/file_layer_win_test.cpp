@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/file_read.hpp"
+#include "host/file_swap_win.hpp"
 #include "host/file_write.hpp"
 #include "host/io_error.hpp"
+#include "host/long_path_win.hpp"
 #include "host_test_support.hpp"
 
 namespace ovelo {
@@ -198,6 +202,186 @@ TEST(WindowsFileWrite, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
     EXPECT_EQ(save(dir / "held.pdf", "new"), "saved");
     EXPECT_EQ(test::read_file(dir / "held.pdf"), "new");
     SetFileAttributesW(test::fs_path(dir / "read-only.pdf").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The swap of a written temporary file, against every outcome of the system's calls: the codes each call gives
+// in turn (its last one from then on), and what must become of the save and of the temporary file.
+TEST(WindowsFileSwap, NeverDeletesTheOnlyCompleteCopyAndTriesAgainWhileAFileIsHeld) {
+    using Codes = std::vector<DWORD>;
+    const struct {
+        const char* name;
+        bool exists;
+        Codes replace;
+        Codes move;
+        DWORD error;
+        bool keep_temporary;
+        int replaces;
+        int moves;
+    } cases[] = {
+        {"replaced", true, {0}, {}, 0, false, 1, 0},
+        {"a new name", false, {}, {0}, 0, false, 0, 1},
+        {"the old file vanished meanwhile", true, {ERROR_FILE_NOT_FOUND}, {0}, 0, false, 1, 1},
+        {"old file gone (1176), then moved", true, {ERROR_UNABLE_TO_MOVE_REPLACEMENT}, {0}, 0, false, 1, 1},
+        {"old file gone (1176), move refused: the temporary file stays",
+         true,
+         {ERROR_UNABLE_TO_MOVE_REPLACEMENT},
+         {ERROR_PATH_NOT_FOUND},
+         ERROR_PATH_NOT_FOUND,
+         true,
+         1,
+         1},
+        {"old file renamed (1177), move held, then moved",
+         true,
+         {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+         {ERROR_SHARING_VIOLATION, 0},
+         0,
+         false,
+         1,
+         2},
+        {"old file renamed (1177), move held for good: the temporary file stays",
+         true,
+         {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+         {ERROR_SHARING_VIOLATION},
+         ERROR_SHARING_VIOLATION,
+         true,
+         1,
+         9},
+        {"held by a scanner, then replaced",
+         true,
+         {ERROR_SHARING_VIOLATION, ERROR_ACCESS_DENIED, 0},
+         {},
+         0,
+         false,
+         3,
+         0},
+        {"old file could not be removed, then replaced",
+         true,
+         {ERROR_UNABLE_TO_REMOVE_REPLACED, 0},
+         {},
+         0,
+         false,
+         2,
+         0},
+        {"held for good: the old file stays",
+         true,
+         {ERROR_SHARING_VIOLATION},
+         {},
+         ERROR_SHARING_VIOLATION,
+         false,
+         9,
+         0},
+        {"a full disk is not tried again", true, {ERROR_DISK_FULL}, {}, ERROR_DISK_FULL, false, 1, 0},
+        {"a new name taken meanwhile by a folder", false, {}, {ERROR_ACCESS_DENIED}, ERROR_ACCESS_DENIED, false, 0, 9},
+    };
+    for (const auto& c : cases) {
+        int replaces = 0;
+        int moves = 0;
+        int pauses = 0;
+        const auto next = [](const Codes& codes, int& count) {
+            const DWORD code =
+                codes.empty() ? ERROR_INVALID_FUNCTION : codes[std::min<std::size_t>(count, codes.size() - 1)];
+            ++count;
+            return code;
+        };
+        const SwapOutcome outcome =
+            swap_into_place(c.exists, {[&] { return next(c.replace, replaces); }, [&] { return next(c.move, moves); },
+                                       [&](int again) {
+                                           ++pauses;
+                                           EXPECT_GE(again, 1);
+                                       }});
+        EXPECT_EQ(outcome.error, c.error) << c.name;
+        EXPECT_EQ(outcome.keep_temporary, c.keep_temporary) << c.name;
+        EXPECT_EQ(replaces, c.replaces) << c.name;
+        EXPECT_EQ(moves, c.moves) << c.name;
+        EXPECT_EQ(pauses, replaces + moves - (replaces > 0) - (moves > 0)) << c.name;
+    }
+}
+
+// Replaced, or written in place when it has two names.
+TEST(WindowsFileWrite, AFileHeldForAMomentIsSavedOnceItIsLetGo) {
+    for (const bool linked : {false, true}) {
+        TempDir dir;
+        test::write_file(dir / "scanned.pdf", "old");
+        if (linked) {
+            ASSERT_TRUE(CreateHardLinkW(test::fs_path(dir / "other.pdf").c_str(),
+                                        test::fs_path(dir / "scanned.pdf").c_str(), nullptr));
+        }
+        auto held = std::make_unique<HeldOpen>(dir / "scanned.pdf");
+        ASSERT_TRUE(held->held());
+        std::thread scanner([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            held.reset();
+        });
+        const std::string answer = save(dir / "scanned.pdf", "new");
+        scanner.join();
+        EXPECT_EQ(answer, "saved") << linked;
+        EXPECT_EQ(test::read_file(dir / "scanned.pdf"), "new") << linked;
+        EXPECT_EQ(dir.entries().size(), linked ? 2u : 1u) << linked;
+    }
+}
+
+// A file with two names keeps both, as on Linux: the content is written into the file itself.
+TEST(WindowsFileWrite, AFileWithSeveralNamesIsWrittenInPlace) {
+    TempDir dir;
+    test::write_file(dir / "linked.pdf", "old content that is longer");
+    ASSERT_TRUE(CreateHardLinkW(test::fs_path(dir / "other name.pdf").c_str(),
+                                test::fs_path(dir / "linked.pdf").c_str(), nullptr));
+    for (const std::string content : {"shorter", "and now a good deal longer than the old content was"}) {
+        EXPECT_EQ(save(dir / "linked.pdf", content), "saved");
+        EXPECT_EQ(test::read_file(dir / "linked.pdf"), content);
+        EXPECT_EQ(test::read_file(dir / "other name.pdf"), content);
+    }
+    EXPECT_EQ(dir.entries(), (std::set<std::string>{"linked.pdf", "other name.pdf"}));
+}
+
+// A save never makes a device, a pipe or a stream out of a name that looks like a PDF file.
+TEST(WindowsFileWrite, DevicesPipesAndStreamsAreRefused) {
+    TempDir dir;
+    test::write_file(dir / "x.txt", "text");
+    for (const std::string& path : {dir / "CON.pdf", dir / "com1.pdf", dir / "x.txt:.pdf", dir / "x.pdf:hidden.pdf",
+                                    std::string("\\\\.\\pipe\\ovelo-save.pdf")}) {
+        EXPECT_EQ(save(path, "new"), "error " + expected_error(ERROR_ACCESS_DENIED)) << path;
+    }
+    EXPECT_EQ(test::read_file(dir / "x.txt"), "text");
+    EXPECT_EQ(dir.entries(), std::set<std::string>{"x.txt"});
+}
+
+TEST(WindowsLongPaths, GetThePrefixThatLiftsTheLimit) {
+    const std::string folder = "C:\\" + std::string(120, 'a') + "\\" + std::string(120, 'b');
+    const std::string longer = folder + "\\" + std::string(30, 'c') + ".pdf";
+    const std::pair<std::string, std::string> cases[] = {
+        {"C:\\out\\short.pdf", "C:\\out\\short.pdf"},
+        {longer, "\\\\?\\" + longer},
+        // The system's clean-up the prefix turns off is done first.
+        {folder + "/./x/../" + std::string(30, 'c') + ".pdf", "\\\\?\\" + longer},
+        {"\\\\server\\share\\" + std::string(250, 'd') + ".pdf",
+         "\\\\?\\UNC\\server\\share\\" + std::string(250, 'd') + ".pdf"},
+        {"\\\\?\\" + longer, "\\\\?\\" + longer},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(test::utf8_text(system_path(path)), expected) << path;
+}
+
+// Wine has no MAX_PATH limit of its own, so there this shows that the prefixed paths reach the same files through
+// every call a save and a read make; on Windows it is the limit itself.
+TEST(WindowsLongPaths, FilesPastMaxPathAreSavedAndRead) {
+    TempDir dir;
+    std::string folder = dir.path();
+    for (const char part : {'a', 'b', 'c'}) {
+        folder += "\\" + std::string(100, part);
+        ASSERT_TRUE(CreateDirectoryW(system_path(folder).c_str(), nullptr)) << GetLastError();
+    }
+    const std::string file = folder + "\\document.pdf";
+    ASSERT_GT(file.size(), static_cast<std::size_t>(MAX_PATH));
+    EXPECT_FALSE(path_exists(file));
+    EXPECT_EQ(save(file, "first"), "saved");
+    EXPECT_EQ(save(file, "second"), "saved");
+    EXPECT_TRUE(path_exists(file));
+    EXPECT_EQ(read(file), "bytes second");
+    DeleteFileW(system_path(file).c_str());
+    for (int level = 0; level < 3; ++level) {
+        RemoveDirectoryW(system_path(folder).c_str());
+        folder.resize(folder.rfind('\\'));
+    }
 }
 
 // A folder whose security lets everyone read but nobody add files.

@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"a.pdf\xC4\xB1", "a.pdf\xC4\xB1", false, "a.pdf"},  // dotless i is not folded
                     PathCase{"/out/Report.PDF", "Report.PDF", true, "/out/Report.PDF"},
                     PathCase{"/out//notes.txt//./", "notes.txt", false, "/out//notes.pdf"},
-                    PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"}),
+                    PathCase{"/out/.hidden", ".hidden", false, "/out/.hidden.pdf"},
+                    // Names that are devices or streams on Windows are plain names here.
+                    PathCase{"/out/CON.pdf", "CON.pdf", true, "/out/CON.pdf"},
+                    PathCase{"x.txt:.pdf", "x.txt:.pdf", true, "x.txt:.pdf"}),
     path_case_name);
 
 class WindowsPathRule : public testing::TestWithParam<PathCase> {};
@@ -90,8 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"C:", std::nullopt, false, "C:"}, PathCase{"C:\\", std::nullopt, false, "C:\\"},
         PathCase{"c:/", std::nullopt, false, "c:/"}, PathCase{"C:.", std::nullopt, false, "C:."},
         PathCase{"C:\\.", std::nullopt, false, "C:\\."},
-        // A drive-relative name still has its file name; a colon elsewhere is part of the name.
-        PathCase{"C:x.txt", "x.txt", false, "C:x.pdf"}, PathCase{"1:x.pdf", "1:x.pdf", true, "1:x.pdf"},
+        // A drive-relative name still has its file name; a colon elsewhere names a stream of a file.
+        PathCase{"C:x.txt", "x.txt", false, "C:x.pdf"}, PathCase{"C:x.pdf", "x.pdf", true, "C:x.pdf"},
+        PathCase{"1:x.pdf", "1:x.pdf", false, "1:x.pdf"},
+        PathCase{"C:\\out\\x.txt:.pdf", "x.txt:.pdf", false, "C:\\out\\x.txt:.pdf"},
+        PathCase{"x.pdf:hidden.pdf", "x.pdf:hidden.pdf", false, "x.pdf:hidden.pdf"},
+        PathCase{"x.pdf::$DATA", "x.pdf::$DATA", false, "x.pdf"},
+        PathCase{"C:\\dir:stream\\x.pdf", "x.pdf", false, "C:\\dir:stream\\x.pdf"},
+        // Reserved device names, in any folder and case, whatever follows their first dot.
+        PathCase{"CON.pdf", "CON.pdf", false, "CON.pdf"},
+        PathCase{"C:\\out\\com1.PDF", "com1.PDF", false, "C:\\out\\com1.pdf"},
+        PathCase{"D:/a/b/Lpt9.tar.pdf", "Lpt9.tar.pdf", false, "D:/a/b/Lpt9.tar.pdf"},
+        PathCase{"nul .pdf", "nul .pdf", false, "nul .pdf"}, PathCase{"aux.pdf", "aux.pdf", false, "aux.pdf"},
+        PathCase{"prn.pdf", "prn.pdf", false, "prn.pdf"}, PathCase{"COM0.pdf", "COM0.pdf", false, "COM0.pdf"},
+        PathCase{"CONIN$.pdf", "CONIN$.pdf", false, "CONIN$.pdf"},
+        PathCase{"COM\xC2\xB9.pdf", "COM\xC2\xB9.pdf", false, "COM\xC2\xB9.pdf"},
+        PathCase{"\\\\server\\share\\CON.pdf", "CON.pdf", false, "\\\\server\\share\\CON.pdf"},
+        // Names that only look like them are files.
+        PathCase{"CONSOLE.pdf", "CONSOLE.pdf", true, "CONSOLE.pdf"},
+        PathCase{"COM10.pdf", "COM10.pdf", true, "COM10.pdf"}, PathCase{"COM.pdf", "COM.pdf", true, "COM.pdf"},
+        PathCase{"xnul.pdf", "xnul.pdf", true, "xnul.pdf"}, PathCase{"C:\\CON\\a.pdf", "a.pdf", true, "C:\\CON\\a.pdf"},
         // Shares and device paths: the share is a root, what follows it is the path.
         PathCase{"\\\\server\\share", std::nullopt, false, "\\\\server\\share"},
         PathCase{"\\\\server\\share\\", std::nullopt, false, "\\\\server\\share\\"},
@@ -102,8 +123,18 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"\\\\?\\C:\\out\\a.txt", "a.txt", false, "\\\\?\\C:\\out\\a.pdf"},
         PathCase{"\\\\?\\UNC\\server\\share", std::nullopt, false, "\\\\?\\UNC\\server\\share"},
         PathCase{"\\\\?\\unc\\server\\share\\b", "b", false, "\\\\?\\unc\\server\\share\\b.pdf"},
+        PathCase{"\\\\?\\C:\\out\\a.pdf", "a.pdf", true, "\\\\?\\C:\\out\\a.pdf"},
+        PathCase{"\\\\?\\UNC\\server\\share\\a.pdf", "a.pdf", true, "\\\\?\\UNC\\server\\share\\a.pdf"},
+        PathCase{"\\\\.\\C:\\a.pdf", "a.pdf", true, "\\\\.\\C:\\a.pdf"},
         PathCase{"\\\\.\\COM1", std::nullopt, false, "\\\\.\\COM1"},
-        PathCase{"\\\\.\\pipe\\x.pdf", "x.pdf", true, "\\\\.\\pipe\\x.pdf"}),
+        // The rest of the device namespace holds pipes and devices, never a plain file.
+        PathCase{"\\\\.\\pipe\\x.pdf", "x.pdf", false, "\\\\.\\pipe\\x.pdf"},
+        PathCase{"//./PIPE/x.pdf", "x.pdf", false, "//./PIPE/x.pdf"},
+        PathCase{"\\\\?\\pipe\\x.pdf", "x.pdf", false, "\\\\?\\pipe\\x.pdf"},
+        PathCase{"\\\\?\\GLOBALROOT\\Device\\Null\\x.pdf", "x.pdf", false, "\\\\?\\GLOBALROOT\\Device\\Null\\x.pdf"},
+        PathCase{"\\??\\pipe\\x.pdf", "x.pdf", false, "\\??\\pipe\\x.pdf"},
+        PathCase{"\\??\\C:\\a.pdf", "a.pdf", false, "\\??\\C:\\a.pdf"},
+        PathCase{"\\\\?\\C:x.pdf", "x.pdf", false, "\\\\?\\C:x.pdf"}),
     path_case_name);
 
 TEST(NativePathSyntax, IsThePlatformsOwn) {

@@ -2,14 +2,18 @@
 // comes as a descriptor opened for reading only; and the parallel fill the extension reads such a file with.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "child_process_posix.hpp"
 #include "commands_fixture.hpp"
 #include "host/io_error.hpp"
+#include "host/pending.hpp"
 #include "host/read_pdf_handover_posix.hpp"
 #include "host/readable_file_posix.hpp"
 
@@ -55,6 +59,24 @@ TEST_F(CommandsTest, TheHandoverAnswersAsReadPdfDoes) {
     for (const std::string& args : cases) EXPECT_EQ(described(read_pdf_handover(args)), run("read_pdf", args)) << args;
 }
 
+// A command-line name that is not UTF-8 opens when the page asks for the text it was listed as, whichever way the
+// call comes; the text itself names no file.
+TEST_F(CommandsTest, ACommandLineNameThatIsNotUtf8OpensByTheTextItWasListedAs) {
+    TempDir dir;
+    const std::string name = dir / "r\xE9sum\xE9.pdf";
+    test::write_file(name, "%PDF latin-1");
+    CommandLineFiles files = collect_pending({name, dir / "plain.pdf"});
+    ASSERT_EQ(files.list.size(), 2u);
+    const std::string text = files.list[0];
+    keep_argument_names(std::move(files.names));
+    const std::string by_command = run("read_pdf", path_args(text));
+    const std::string by_handover = described(read_pdf_handover(path_args(text)));
+    keep_argument_names({});
+    EXPECT_EQ(by_command, "bytes %PDF latin-1");
+    EXPECT_EQ(by_handover, by_command);
+    EXPECT_EQ(run("read_pdf", path_args(text)), "error No such file or directory (os error 2)");
+}
+
 TEST(ReadPdfHandover, OnlyARegularFileIsHandedOverAndOnlyForReading) {
     TempDir dir;
     test::write_file(dir / "a.pdf", "%PDF-1.7");
@@ -79,6 +101,95 @@ std::string numbered(std::size_t size) {
     std::string text(size, '\0');
     for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>((i * 7 + i / 251) % 256);
     return text;
+}
+
+// A regular file of size bytes that costs no disk: all of it a hole.
+void make_sparse(const std::string& path, off_t size) {
+    test::write_file(path, "");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+}
+
+TEST(ReadPdfHandover, AFileLargerThanThePageCanHoldIsRefusedAndNotHandedOver) {
+    TempDir dir;
+    const off_t largest = static_cast<off_t>(k_largest_document);
+    make_sparse(dir / "huge.pdf", largest + 1);
+    // Its 4 GiB are never read here, not even when the check is wrong.
+    const auto huge = read_pdf_handover(path_args(dir / "huge.pdf"));
+    ASSERT_TRUE(std::holds_alternative<ErrorResult>(huge)) << "the file was handed over or read";
+    EXPECT_EQ(std::get<ErrorResult>(huge).text, "file too large");
+    make_sparse(dir / "largest.pdf", largest);
+    EXPECT_TRUE(std::holds_alternative<HandedFile>(read_pdf_handover(path_args(dir / "largest.pdf"))));
+}
+
+// Whatever the file is, a read holds at most `largest` bytes: one more is the read error, never more memory.
+TEST(ReadAll, StopsAtTheLargestDocument) {
+    TempDir dir;
+    constexpr std::size_t largest = 100000;
+    const struct {
+        const char* kind;
+        bool pipe;
+        std::size_t size;
+        const char* expected;
+    } cases[] = {
+        {"regular file of the largest size", false, largest, "bytes"},
+        {"regular file one byte longer", false, largest + 1, "error file too large"},
+        {"pipe of the largest size", true, largest, "bytes"},
+        {"pipe one byte longer", true, largest + 1, "error file too large"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = dir / (std::string(c.kind) + ".pdf");
+        const std::string content = numbered(c.size);
+        std::thread writer;
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            writer = std::thread([&] { test::write_file(path, content); });
+        } else {
+            test::write_file(path, content);
+        }
+        std::string outcome;
+        try {
+            const ByteBuffer bytes = read_all(open_readable(path), largest);
+            outcome = test::bytes_text(bytes) == content ? "bytes" : "other bytes";
+        } catch (const IoError& e) {
+            outcome = std::string("error ") + e.what();
+        }
+        if (writer.joinable()) {
+            // A writer the read stopped listening to is let go.
+            const int drain = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            if (drain >= 0) ::close(drain);
+        }
+        EXPECT_EQ(outcome, c.expected) << c.kind;
+    }
+}
+
+// The address space the process has mapped so far, in bytes.
+std::size_t mapped_bytes() {
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// A link to /dev/zero never ends: the read stops with the error instead of growing until the process is killed.
+// The child may map 1 GiB beyond what it has (a sanitizer's reservations are already far more), more than the
+// lowered largest size and less than what an unbounded read would take.
+TEST(ReadAll, AnEndlessDeviceAnswersTheErrorInABoundedAddressSpace) {
+    TempDir dir;
+    ASSERT_EQ(::symlink("/dev/zero", (dir / "z.pdf").c_str()), 0);
+    const auto answer = test::run_in_child(
+        [&]() -> std::string {
+            const rlim_t room = mapped_bytes() + (1ul << 30);
+            const rlimit limit{room, room};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return "no limit";
+            try {
+                return "bytes " + std::to_string(read_all(open_readable(dir / "z.pdf"), 256u << 20).size);
+            } catch (const IoError& e) {
+                return std::string("error ") + e.what();
+            }
+        },
+        false);
+    ASSERT_TRUE(answer) << "the child was killed or could not start";
+    EXPECT_EQ(*answer, "error file too large");
 }
 
 TEST(FillFromStart, ReadsThePartsIntoTheirPlacesAndLeavesThePositionAfterThem) {

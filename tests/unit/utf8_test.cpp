@@ -34,6 +34,27 @@ constexpr char32_t white_space[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20
 constexpr char32_t not_white_space[] = {0xFEFF, 0x200B, 0x1C,   0x1D,   0x1E,    0x1F,
                                         0x00,   0x180E, 0x2060, 0x3001, 0x1F600, 'x'};
 
+TEST(TextOfName, KeepsUtf8AndReadsEveryOtherByteAsLatin1) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", ""},
+        {"dir/a b.pdf", "dir/a b.pdf"},
+        {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80.pdf", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80.pdf"},
+        {"r\xE9sum\xE9.pdf", "r\xC3\xA9sum\xC3\xA9.pdf"},
+        {"\x80\xFF", "\xC2\x80\xC3\xBF"},
+        // Cut short, overlong, a surrogate, beyond U+10FFFF: each byte on its own.
+        {"\xE2\x82.pdf", "\xC3\xA2\xC2\x82.pdf"},
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
+        // A valid character right after a stray byte is kept whole.
+        {"\xE9\xC3\xA9", "\xC3\xA9\xC3\xA9"},
+    };
+    for (const auto& [name, text] : cases) {
+        EXPECT_EQ(text_of_name(name), text) << ::testing::PrintToString(name);
+        EXPECT_TRUE(is_valid_utf8(text_of_name(name)));
+    }
+}
+
 TEST(TrimWhiteSpace, RemovesEveryWhiteSpaceCharacterOnBothSides) {
     for (const char32_t c : white_space) {
         const std::string ws = utf8(c);

@@ -38,4 +38,6 @@ test('ovelo.exe carries the compiled resources and nothing else', (t) => {
   assert.equal(compiled.filter((entry) => entry.type === RT_ICON).length, 6);
   const manifest = compiled.find((entry) => entry.type === RT_MANIFEST).data.toString('utf8');
   assert.match(manifest, /PerMonitorV2, PerMonitor/);
+  // Paths past MAX_PATH reach the file functions where the system's long-path switch is on.
+  assert.match(manifest, /<longPathAware [^>]*>true<\/longPathAware>/);
 });

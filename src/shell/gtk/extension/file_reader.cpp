@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "host/document_limit.hpp"
 #include "host/error_answer.hpp"
 #include "host/io_error.hpp"
 #include "host/read_to_end.hpp"
@@ -135,7 +136,8 @@ void read_in_thread(GTask* task, gpointer /*source*/, gpointer data, GCancellabl
         job->filled = fill_from_start(job->file, job->memory.data, job->file.size, k_read_parts);
         if (job->filled == job->file.size) {
             job->beyond = read_to_end(
-                0, [job](std::uint8_t* into, std::size_t size) { return read_some(job->file, into, size); });
+                0, [job](std::uint8_t* into, std::size_t size) { return read_some(job->file, into, size); },
+                k_largest_document - job->filled);
         }
     } catch (...) {
         job->error = error_answer(std::current_exception()).text;
@@ -169,6 +171,11 @@ void read_handed_file(std::unique_ptr<ReadCall>& call, WebKitUserMessage* answer
     }
     auto job = std::make_unique<ReadJob>();
     job->file = readable(std::move(fd));
+    // The host refused a larger file, but this one may have grown since.
+    if (job->file.size > k_largest_document) {
+        call->fail(std::string(too_large_text));
+        return;
+    }
     auto memory = allocate_caged(call->context(), job->file.size);
     if (!memory) {
         call->fail(std::string(out_of_memory_text));
