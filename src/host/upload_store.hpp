@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/document_limit.hpp"
 #include "host/shell.hpp"
 
 namespace ovelo {
@@ -32,9 +33,9 @@ class UploadStore {
 
 public:
     static constexpr std::size_t k_piece_bytes = 4u << 20;
-    // The largest document the page can hold; the bytes of every upload not yet taken together stay within
-    // it, so a page cannot make the host hold more than one document's worth.
-    static constexpr std::uint64_t k_largest_upload = std::uint64_t{4} << 30;
+    // The bytes of every upload not yet taken together stay within the largest document the page can hold,
+    // so a page cannot make the host hold more than one document's worth.
+    static constexpr std::uint64_t k_largest_upload = k_largest_document;
 
     // A piece being written: the part of the buffer it fills. It counts as received once commit() is called;
     // dropped without that, the piece may be sent again.
