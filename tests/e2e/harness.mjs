@@ -282,8 +282,9 @@ async function startDriver({ cwd, env }) {
     } catch (e) {
       await stop();
       if (attempt >= 3) {
-        e.message += `\n--- WebKitWebDriver stderr ---\n${logs.stderr.text.slice(-2000)}`;
-        throw e;
+        throw new Error(`${e?.message ?? e}\n--- WebKitWebDriver stderr ---\n${logs.stderr.text.slice(-2000)}`, {
+          cause: e,
+        });
       }
     }
   }
@@ -359,8 +360,9 @@ export async function startOvelo({
   } catch (e) {
     await quit();
     const log = (driver?.logs.stderr.text ?? '').trim().split('\n').slice(-20).join('\n');
-    e.message += log ? `\n--- WebKitWebDriver stderr (tail) ---\n${log}` : '';
-    throw e;
+    if (!log) throw e;
+    // A new error: some that reach here (a request's timeout) have a message that cannot be written.
+    throw new Error(`${e?.message ?? e}\n--- WebKitWebDriver stderr (tail) ---\n${log}`, { cause: e });
   }
 }
 
