@@ -15,10 +15,23 @@ const helveticaWinAnsi = (add) => ({
 const esc = (s) => s.replace(/[\\()]/g, (c) => `\\${c}`);
 const lineAt = (s, i) => `BT /F1 ${LINE.size} Tf ${LINE.x} ${LINE.top - i * LINE.gap} Td (${esc(s)}) Tj ET\n`;
 
-// pages: per page, its lines of text.
-export function linesDoc(pages) {
+// A link to address uri over the whole of line i, in PDF units.
+const linkOver = (i, uri) =>
+  `<< /Type /Annot /Subtype /Link /Rect [${LINE.x - 2} ${LINE.top - i * LINE.gap - 5} ${LINE.x + 400} ${
+    LINE.top - i * LINE.gap + LINE.size
+  }] /Border [0 0 0] /A << /S /URI /URI (${esc(uri)}) >> >>`;
+
+// pages: per page, its lines of text; links: per page, {line: address} for the lines that are links.
+export function linesDoc(pages, links = []) {
   return buildPdf(
-    pages.map((lines) => ({ ...PAGE, content: lines.map(lineAt).join('') })),
+    pages.map((lines, n) => {
+      const over = Object.entries(links[n] ?? {});
+      return {
+        ...PAGE,
+        content: lines.map(lineAt).join(''),
+        annots: over.length ? () => over.map(([i, uri]) => linkOver(Number(i), uri)) : undefined,
+      };
+    }),
     'flat',
     helveticaWinAnsi,
   );
