@@ -59,3 +59,14 @@ export async function openDoc(page, name, bytes) {
   await dropFiles(page, [filePayload(name, 'application/pdf', bytes)]);
   await waitForLoad(page, name);
 }
+
+// Holds the reading of page n's text (getTextContent) until the page calls window.__releaseText().
+export const holdText = (page, n) =>
+  page.evaluate(async (i) => {
+    const p = await window.__hooks.doc.getPage(i);
+    const read = p.getTextContent.bind(p);
+    const gate = new Promise((go) => {
+      window.__releaseText = go;
+    });
+    p.getTextContent = (...args) => gate.then(() => read(...args));
+  }, n);

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
 import { withViewer, settle, state } from './viewer.mjs';
-import { FIND_PAGES, LINE, PAGE, linesDoc, openDoc } from './text-docs.mjs';
+import { FIND_PAGES, LINE, PAGE, holdText, linesDoc, openDoc } from './text-docs.mjs';
 
 const { buildPdf, numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -306,13 +306,7 @@ describe('selecting and copying', () => {
   const copies = [
     {
       what: 'a copy made before the text is read waits for it, its progress on the header bar',
-      before: (page) =>
-        page.evaluate(async () => {
-          // Page 15's text comes only when the test says.
-          const p = await window.__hooks.doc.getPage(15);
-          const read = p.getTextContent.bind(p);
-          p.getTextContent = (...a) => new Promise((go) => (window.giveText = go)).then(() => read(...a));
-        }),
+      before: (page) => holdText(page, 15),
       between: async () => {},
       after: async (page) => {
         const bar = await page.waitForFunction(() => {
@@ -322,7 +316,7 @@ describe('selecting and copying', () => {
             : null;
         });
         assert.deepEqual(await bar.jsonValue(), ['Copying the text of the document', '14 of 20 pages']);
-        await page.evaluate(() => window.giveText());
+        await page.evaluate(() => window.__releaseText());
       },
     },
     {
