@@ -179,7 +179,11 @@ describe('what a screen reader is told', () => {
         await page.getByRole('link', { name: label, exact: true }).waitFor({ timeout: 5000 });
       }
       const zoom = page.getByRole('button', { name: 'Reset to 100%', exact: true });
-      const described = () => zoom.evaluate((el) => [el.textContent, el.getAttribute('aria-description')]);
+      const described = () =>
+        zoom.evaluate((el) => [
+          el.textContent,
+          document.getElementById(el.getAttribute('aria-describedby')).textContent,
+        ]);
       const [shown, description] = await described();
       assert.equal(description, shown);
       await page.click('#zin');
