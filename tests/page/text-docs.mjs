@@ -3,7 +3,7 @@
 import { createRequire } from 'node:module';
 import { dropFiles, filePayload, markSlots, waitForLoad } from './viewer.mjs';
 
-const { buildPdf } = createRequire(import.meta.url)('../fixtures/make.js');
+const { buildPdf, serialise } = createRequire(import.meta.url)('../fixtures/make.js');
 
 // Line i of a page has its baseline at top - i * gap, from x; in PDF units on a 612 x 792 page.
 export const LINE = { x: 72, top: 700, gap: 40, size: 14 };
@@ -70,3 +70,29 @@ export const holdText = (page, n) =>
     });
     p.getTextContent = (...args) => gate.then(() => read(...args));
   }, n);
+
+// A document of much text in few bytes: each page draws one form `uses` times, and the form holds a
+// thousand lines of a hundred characters in invisible, tiny type (so drawing the page is quick), about
+// 100,000 characters a use.
+export function muchTextDoc(pages, uses) {
+  const stream = (text, entries = '') => `<< ${entries} /Length ${text.length} >>\nstream\n${text}\nendstream`;
+  const line = `(${'word '.repeat(20)}) '`;
+  const form = `BT 3 Tr /F1 0.5 Tf 0.7 TL 72 750 Td ${Array(1000).fill(line).join(' ')} ET`;
+  const objs = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '',
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+    stream(form, '/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >>'),
+  ];
+  const kids = [];
+  for (let i = 0; i < pages; i++) {
+    objs.push(stream('q /X0 Do Q\n'.repeat(uses)));
+    objs.push(
+      `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> ` +
+        `/XObject << /X0 4 0 R >> >> /Contents ${objs.length} 0 R >>`,
+    );
+    kids.push(`${objs.length} 0 R`);
+  }
+  objs[1] = `<< /Type /Pages /Kids [${kids.join(' ')}] /Count ${pages} >>`;
+  return serialise(objs);
+}

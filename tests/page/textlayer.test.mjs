@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
 import { withViewer, settle, state } from './viewer.mjs';
-import { FIND_PAGES, LINE, PAGE, holdText, linesDoc, openDoc } from './text-docs.mjs';
+import { FIND_PAGES, LINE, PAGE, holdText, linesDoc, muchTextDoc, openDoc } from './text-docs.mjs';
 
 const { buildPdf, numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -347,6 +347,30 @@ describe('selecting and copying', () => {
         assert.equal(await page.evaluate(() => navigator.clipboard.readText()), LONG_TEXT);
       }));
   }
+
+  test('a document text too long to copy at once is copied up to the last page that fits, and says so', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+      // Eighteen pages of about a million characters: sixteen fit in the 16 Mi characters a copy takes.
+      await openDoc(page, 'much.pdf', muchTextDoc(18, 10));
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Control+c');
+      await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Copied'), null, {
+        timeout: 120_000,
+      });
+      assert.equal(
+        (await state(page)).toast,
+        'Copied the text of pages 1 to 16 of 18: the rest is too long to copy at once.',
+      );
+      const pages = await page.evaluate(() =>
+        navigator.clipboard.readText().then((text) => text.split('\n\n').map((p) => p.length)),
+      );
+      assert.equal(pages.length, 16);
+      assert.ok(
+        pages.every((length) => length === pages[0] && length > 990_000),
+        `page lengths ${pages}`,
+      );
+    }));
 
   test('Ctrl+A selects the text of the drawn pages, not the toolbar; in a field it selects the field', () =>
     withViewer(browser, {}, async (page) => {
