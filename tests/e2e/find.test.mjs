@@ -72,19 +72,28 @@ const findState = (app) =>
     };
   });
 
+// Starts the program on a fixture and waits until page 1 is drawn with its text layer and what `more` (a
+// selector within page 1) names.
+async function startReading(file, more = '.tl > .tl-end') {
+  const work = await workDir({ [file]: file });
+  const app = await startOvelo({ args: [file], cwd: work.dir });
+  await waitForTitle(app, `${file} · Ovelo`);
+  await waitForDrawn(app, 1);
+  for (const css of new Set(['.tl > .tl-end', more])) {
+    await waitFor(() => app.exec((c) => document.querySelector(`#pages > .page[data-n="1"] ${c}`), css), {
+      what: `${css} on page 1`,
+    });
+  }
+  return { app, work };
+}
+
 describe('reading the text of sample.pdf', () => {
   let app;
   let work;
   let win;
   before(
     async () => {
-      work = await workDir({ 'sample.pdf': 'sample.pdf' });
-      app = await startOvelo({ args: ['sample.pdf'], cwd: work.dir });
-      await waitForTitle(app, 'sample.pdf · Ovelo');
-      await waitForDrawn(app, 1);
-      await waitFor(() => app.exec(() => document.querySelector('#pages > .page[data-n="1"] .tl > .tl-end')), {
-        what: 'the text layer of page 1',
-      });
+      ({ app, work } = await startReading('sample.pdf'));
       win = await app.windowId();
     },
     { timeout: 120_000 },
@@ -164,20 +173,7 @@ describe('selecting on a page with a link', () => {
   let work;
   before(
     async () => {
-      work = await workDir({ 'linked-text.pdf': 'linked-text.pdf' });
-      app = await startOvelo({ args: ['linked-text.pdf'], cwd: work.dir });
-      await waitForTitle(app, 'linked-text.pdf · Ovelo');
-      await waitForDrawn(app, 1);
-      await waitFor(
-        () =>
-          app.exec(
-            () =>
-              document.querySelector('[data-n="1"] .tl > .tl-end') && document.querySelector('[data-n="1"] .links > a'),
-          ),
-        {
-          what: 'the text layer and the link of page 1',
-        },
-      );
+      ({ app, work } = await startReading('linked-text.pdf', '.links > a'));
     },
     { timeout: 120_000 },
   );

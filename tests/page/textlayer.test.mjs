@@ -83,6 +83,20 @@ async function dragOver(page, n, line, a, b) {
 
 const selection = (page) => page.evaluate(() => getSelection().toString());
 
+// The point f of the way across character c of line `line` of page n's text layer.
+const charPoint = (page, n, line, c, f) =>
+  page.evaluate(
+    ([i, k, x, frac]) => {
+      const span = document.querySelectorAll(`#pages > .page[data-n="${i}"] .tl > span`)[k];
+      const range = document.createRange();
+      range.setStart(span.firstChild, x);
+      range.setEnd(span.firstChild, x + 1);
+      const r = range.getBoundingClientRect();
+      return [r.left + frac * r.width, r.top + r.height / 2];
+    },
+    [n, line, c, f],
+  );
+
 // Goes to page n through the page field and waits until the view rests at its top.
 async function toPage(page, n) {
   await page.fill('#pg', String(n));
@@ -262,17 +276,8 @@ describe('selecting and copying', () => {
       while ((await state(page)).zl !== '50%') await page.click('#zout');
       await layersDone(page);
       // From "first" on page 1 to "two" on page 2.
-      const [from, to] = await page.evaluate(() => {
-        const point = (n, k, c, f) => {
-          const span = document.querySelectorAll(`#pages > .page[data-n="${n}"] .tl > span`)[k];
-          const range = document.createRange();
-          range.setStart(span.firstChild, c);
-          range.setEnd(span.firstChild, c + 1);
-          const r = range.getBoundingClientRect();
-          return [r.left + f * r.width, r.top + r.height / 2];
-        };
-        return [point(1, 0, 4, 0.25), point(2, 0, 26, 0.75)];
-      });
+      const from = await charPoint(page, 1, 0, 4, 0.25);
+      const to = await charPoint(page, 2, 0, 26, 0.75);
       await page.mouse.move(...from);
       await page.mouse.down();
       await page.mouse.move(...to, { steps: 12 });
@@ -408,20 +413,6 @@ describe('selecting and copying', () => {
 // over the page's text layer.
 const LINKED_LINES = [['Read the manual first.', 'Then choose a chapter to study.', 'Every page has its links.']];
 const LINK_URL = 'https://example.com/manual';
-
-// The point f of the way across character c of line `line` of page n's text layer.
-const charPoint = (page, n, line, c, f) =>
-  page.evaluate(
-    ([i, k, x, frac]) => {
-      const span = document.querySelectorAll(`#pages > .page[data-n="${i}"] .tl > span`)[k];
-      const range = document.createRange();
-      range.setStart(span.firstChild, x);
-      range.setEnd(span.firstChild, x + 1);
-      const r = range.getBoundingClientRect();
-      return [r.left + frac * r.width, r.top + r.height / 2];
-    },
-    [n, line, c, f],
-  );
 
 describe('selecting on a page with links', () => {
   const ways = [
