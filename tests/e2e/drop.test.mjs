@@ -7,7 +7,7 @@ import { writeFile } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { screenOnFailure, sleep, startOvelo, waitFor, windowGeometry, workDir, xdotool } from './harness.mjs';
-import { waitForTitle, waitForView } from './viewer-helpers.mjs';
+import { viewState, waitForTitle, waitForView } from './viewer-helpers.mjs';
 
 const dragSourceScript = join(dirname(fileURLToPath(import.meta.url)), 'drag_source.py');
 // Right of the 1100 px window, so the two never overlap (there is no window manager under Xvfb).
@@ -112,4 +112,38 @@ describe('dropping files from another program', () => {
       }),
     );
   }
+});
+
+describe('dragging inside the page', () => {
+  test('a link dragged to another place on its page opens nothing and says nothing', { timeout: 120_000 }, (t) =>
+    screenOnFailure('drop-link', async () => {
+      const work = await workDir({ 'linked-text.pdf': 'linked-text.pdf' });
+      let app;
+      t.after(async () => {
+        await app?.quit();
+        await work.remove();
+      });
+      app = await startOvelo({ args: ['linked-text.pdf'], cwd: work.dir });
+      await waitForTitle(app, 'linked-text.pdf · Ovelo');
+      const link = await waitFor(
+        () =>
+          app.exec(() => {
+            const a = document.querySelector('[data-n="1"] .links > a');
+            if (!a) return null;
+            window.e2eDrags = [];
+            for (const type of ['dragstart', 'drop']) window.addEventListener(type, (e) => window.e2eDrags.push(type));
+            const r = a.getBoundingClientRect();
+            return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };
+          }),
+        { what: 'the link of page 1' },
+      );
+      await drag(link, { x: link.x + 60, y: link.y + 240 }, async () => {});
+      await waitFor(() => app.exec(() => window.e2eDrags.includes('drop')), { what: 'the link dropped' });
+      await sleep(1000); // time for a host event of the drop, which must not come
+      const view = await viewState(app);
+      assert.deepEqual(await app.exec(() => window.e2eDrags), ['dragstart', 'drop']);
+      assert.deepEqual([view.title, view.err, view.dropShown, view.pg], ['linked-text.pdf · Ovelo', '', false, '1']);
+      assert.equal(await app.exec(() => document.getElementById('toast').classList.contains('on')), false);
+    }),
+  );
 });

@@ -3,8 +3,8 @@
 // Escape closes the bar and clears the marks.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, screenOnFailure, startOvelo, typeText, waitFor, workDir, xdotool } from './harness.mjs';
-import { waitForDrawn, waitForTitle, waitForView } from './viewer-helpers.mjs';
+import { pressKeys, run, screenOnFailure, startOvelo, typeText, waitFor, workDir, xdotool } from './harness.mjs';
+import { viewState, waitForDrawn, waitForTitle, waitForView } from './viewer-helpers.mjs';
 
 // Screen points over characters a and b (both included) of the text item of page n that begins with
 // `start`: a quarter into a, three quarters into b. Without a window manager under Xvfb the window sits
@@ -30,6 +30,27 @@ const pointsOver = (app, n, start, a, b) =>
     b,
   );
 
+// Drags the X pointer from one screen point to another with the first button, and returns once the page has
+// had the release: the web view hands the pointer's events to the page one at a time, so a script run right
+// after the drag can come before its last moves.
+async function pointerDrag(app, from, to) {
+  await app.exec(() => {
+    window.e2eReleased = false;
+    window.addEventListener('mouseup', () => setTimeout(() => (window.e2eReleased = true)), { once: true });
+  });
+  await xdotool('mousemove', ...from);
+  await xdotool('mousedown', 1);
+  for (let k = 1; k <= 8; k++) {
+    await xdotool(
+      'mousemove',
+      Math.round(from[0] + ((to[0] - from[0]) * k) / 8),
+      Math.round(from[1] + ((to[1] - from[1]) * k) / 8),
+    );
+  }
+  await xdotool('mouseup', 1);
+  await waitFor(() => app.exec(() => window.e2eReleased), { what: 'the page to have the button released' });
+}
+
 const findState = (app) =>
   app.exec(() => {
     const bar = document.getElementById('findbar');
@@ -51,19 +72,28 @@ const findState = (app) =>
     };
   });
 
+// Starts the program on a fixture and waits until page 1 is drawn with its text layer and what `more` (a
+// selector within page 1) names.
+async function startReading(file, more = '.tl > .tl-end') {
+  const work = await workDir({ [file]: file });
+  const app = await startOvelo({ args: [file], cwd: work.dir });
+  await waitForTitle(app, `${file} · Ovelo`);
+  await waitForDrawn(app, 1);
+  for (const css of new Set(['.tl > .tl-end', more])) {
+    await waitFor(() => app.exec((c) => document.querySelector(`#pages > .page[data-n="1"] ${c}`), css), {
+      what: `${css} on page 1`,
+    });
+  }
+  return { app, work };
+}
+
 describe('reading the text of sample.pdf', () => {
   let app;
   let work;
   let win;
   before(
     async () => {
-      work = await workDir({ 'sample.pdf': 'sample.pdf' });
-      app = await startOvelo({ args: ['sample.pdf'], cwd: work.dir });
-      await waitForTitle(app, 'sample.pdf · Ovelo');
-      await waitForDrawn(app, 1);
-      await waitFor(() => app.exec(() => document.querySelector('#pages > .page[data-n="1"] .tl > .tl-end')), {
-        what: 'the text layer of page 1',
-      });
+      ({ app, work } = await startReading('sample.pdf'));
       win = await app.windowId();
     },
     { timeout: 120_000 },
@@ -80,19 +110,7 @@ describe('reading the text of sample.pdf', () => {
     screenOnFailure('find-select', async () => {
       // "This short document lets you try the viewer: ..."
       const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
-      // The web view hands the pointer's events to the page one at a time, so a script run right after the
-      // drag can come before its last moves: the selection is read once the page has had the release.
-      await app.exec(() => {
-        window.e2eReleased = false;
-        window.addEventListener('mouseup', () => setTimeout(() => (window.e2eReleased = true)), { once: true });
-      });
-      await xdotool('mousemove', ...from);
-      await xdotool('mousedown', 1);
-      for (let k = 1; k <= 8; k++) {
-        await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * k) / 8), to[1]);
-      }
-      await xdotool('mouseup', 1);
-      await waitFor(() => app.exec(() => window.e2eReleased), { what: 'the page to have the button released' });
+      await pointerDrag(app, from, to);
       assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
       await app.exec(() =>
         window.addEventListener(
@@ -146,6 +164,48 @@ describe('reading the text of sample.pdf', () => {
           { what: 'the bar to close' },
         );
         assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
+      }),
+  );
+});
+
+describe('selecting on a page with a link', () => {
+  let app;
+  let work;
+  before(
+    async () => {
+      ({ app, work } = await startReading('linked-text.pdf', '.links > a'));
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.quit();
+      await work?.remove();
+    },
+    { timeout: 60_000 },
+  );
+
+  test(
+    'a drag from line one over the link to line three selects all three, and Ctrl+C puts them on the clipboard',
+    { timeout: 60_000 },
+    () =>
+      screenOnFailure('find-select-link', async () => {
+        // "Selecting on this page", the link "Go to the second page", "runs over the link above."
+        const [from] = await pointsOver(app, 1, 'Selecting', 10, 10);
+        const [, to] = await pointsOver(app, 1, 'runs', 3, 3);
+        await pointerDrag(app, from, to);
+        const want = 'on this page\nGo to the second page\nruns';
+        assert.equal((await app.exec(() => getSelection().toString())).replace(/\n+/g, '\n'), want);
+        await pressKeys(await app.windowId(), 'ctrl+c');
+        const pasted = await waitFor(
+          async () => {
+            const text = await run('xclip', ['-o', '-selection', 'clipboard']).catch(() => '');
+            return text.includes('runs') ? text : null;
+          },
+          { what: 'the text on the clipboard' },
+        );
+        assert.equal(pasted.replace(/\n+/g, '\n'), want);
+        assert.equal((await viewState(app)).pg, '1', 'the link was not followed');
       }),
   );
 });

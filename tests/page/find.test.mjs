@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
 import { withViewer, settle, state, nextCall, answer, trackLayouts, layouts } from './viewer.mjs';
-import { FIND_PAGES, linesDoc, openDoc } from './text-docs.mjs';
+import { FIND_PAGES, holdText, linesDoc, openDoc } from './text-docs.mjs';
 
 let browser;
 before(async () => {
@@ -63,17 +63,6 @@ async function findFromTop(page, query) {
   await page.fill('#findq', query);
   return query.trim() ? searched(page) : countText(page);
 }
-
-// Makes the text of page n wait until window.__releaseText() is called.
-const holdText = (page, n) =>
-  page.evaluate(async (i) => {
-    const p = await window.__hooks.doc.getPage(i);
-    const read = p.getTextContent.bind(p);
-    const gate = new Promise((go) => {
-      window.__releaseText = go;
-    });
-    p.getTextContent = (...args) => gate.then(() => read(...args));
-  }, n);
 
 describe('find bar', () => {
   test('the find button comes with the first document; it and Ctrl+F open the bar, its field focused', () =>
@@ -218,6 +207,31 @@ describe('finding in the whole document', () => {
         assert.deepEqual(await page.$$eval('.hit', (els) => els.map((el) => el.textContent)), marks);
       }));
   }
+
+  test('a screen reader hears the count once a search has settled, and at each step, not while it runs', () =>
+    withViewer(browser, {}, async (page) => {
+      await openDoc(page, 'find.pdf', FIND_DOC);
+      await holdText(page, 3);
+      await page.keyboard.press('Control+f');
+      // What the bar's live regions say: each text they are given that is not empty.
+      await page.evaluate(() => {
+        window.__said = [];
+        const bar = document.getElementById('findbar');
+        new MutationObserver(() => {
+          for (const el of bar.querySelectorAll('[role="status"], [aria-live]')) {
+            if (el.textContent && el.textContent !== el.__last) window.__said.push(el.textContent);
+            el.__last = el.textContent;
+          }
+        }).observe(bar, { childList: true, subtree: true, characterData: true });
+      });
+      await page.fill('#findq', 'lantern');
+      await page.waitForFunction(() => document.getElementById('findn').textContent === '2 found…');
+      await page.evaluate(() => window.__releaseText());
+      assert.equal(await searched(page), '1 of 4');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.getElementById('findn').textContent === '2 of 4');
+      assert.deepEqual(await page.evaluate(() => window.__said), ['1 of 4', '2 of 4']);
+    }));
 
   test('the page texts are read once per document, in slices that leave the event loop free', () =>
     withViewer(browser, {}, async (page) => {

@@ -77,6 +77,9 @@ export async function launch({ scrollbars = false } = {}) {
       '--disable-background-networking',
       '--disable-component-update',
       '--disable-sync',
+      // The program serves the page from a secure origin of its own; so does this harness, for what only
+      // a secure page has (the async clipboard).
+      `--unsafely-treat-insecure-origin-as-secure=${origin}`,
     ],
   });
 }

@@ -167,3 +167,29 @@ describe('following a link', () => {
       assert.deepEqual([popups, page.url(), after.pg, after.scrollTop], [0, 'http://ovelo.test/index.html', '1', 8]);
     }));
 });
+
+describe('what a screen reader is told', () => {
+  test('each page is a region named by its number, each link by the text under it, the zoom by its title', () =>
+    withViewer(browser, {}, async (page) => {
+      await openLinks(page);
+      for (let n = 1; n <= 6; n++) {
+        assert.equal(await page.getByRole('region', { name: `Page ${n} of 6`, exact: true }).count(), 1, `page ${n}`);
+      }
+      for (const { label } of leading) {
+        await page.getByRole('link', { name: label, exact: true }).waitFor({ timeout: 5000 });
+      }
+      const zoom = page.getByRole('button', { name: 'Reset to 100%', exact: true });
+      const described = () =>
+        zoom.evaluate((el) => [
+          el.textContent,
+          document.getElementById(el.getAttribute('aria-describedby')).textContent,
+        ]);
+      const [shown, description] = await described();
+      assert.equal(description, shown);
+      await page.click('#zin');
+      await settle(page);
+      const [zoomed, after] = await described();
+      assert.notEqual(zoomed, shown);
+      assert.equal(after, zoomed);
+    }));
+});

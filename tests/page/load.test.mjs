@@ -186,7 +186,7 @@ describe('drag and drop', () => {
   const text = Buffer.from('plain text\n');
   const cases = [
     { what: 'a text file', files: [filePayload('notes.txt', 'text/plain', text)], opens: null },
-    { what: 'no file at all', files: [], opens: null },
+    { what: 'no file at all', files: [], opens: null, err: '' },
     {
       what: 'a text file and a PDF',
       opens: 'b.pdf',
@@ -199,7 +199,7 @@ describe('drag and drop', () => {
       opens: 'scan',
     },
   ];
-  for (const { what, files, opens } of cases) {
+  for (const { what, files, opens, err = MSG.notPdf } of cases) {
     test(`dropping ${what}`, () =>
       withViewer(browser, {}, async (page) => {
         await markSlots(page);
@@ -208,8 +208,36 @@ describe('drag and drop', () => {
           await waitForLoad(page, opens);
           assert.equal((await state(page)).slots.length, 3);
         } else {
-          assert.equal((await state(page)).err, MSG.notPdf);
+          assert.equal((await state(page)).err, err);
         }
+      }));
+  }
+
+  // A link dragged inside the page, or clicked with the pointer moving a little on the way, drops its
+  // address and some text: no file, so nothing happens, whatever the host then says of it.
+  const linkDrops = [
+    { what: 'without the host bridge', host: false },
+    { what: 'with the host bridge, which names no path', host: true, paths: [] },
+    { what: 'with the host bridge, which stays silent', host: true },
+  ];
+  for (const { what, host, paths } of linkDrops) {
+    test(`a link dropped on an open document does nothing, ${what}`, () =>
+      withViewer(browser, { host }, async (page) => {
+        if (host) await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
+        await markSlots(page);
+        await dropFiles(page, [filePayload('three.pdf', 'application/pdf', pdf)]);
+        await waitForLoad(page, 'three.pdf');
+        await page.evaluate(() => {
+          const dt = new DataTransfer();
+          dt.setData('text/uri-list', 'ovelo://localhost/index.html#page=2');
+          dt.setData('text/plain', 'ovelo://localhost/index.html#page=2');
+          window.dispatchEvent(new DragEvent('dragenter', { dataTransfer: dt, cancelable: true }));
+          window.dispatchEvent(new DragEvent('drop', { dataTransfer: dt, cancelable: true, bubbles: true }));
+        });
+        if (paths) await hostEvent(page, 'drop-files', paths);
+        const s = await state(page);
+        assert.deepEqual([s.err, s.dropHidden, s.toast, s.title], ['', true, null, 'three.pdf · Ovelo']);
+        if (host) assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
       }));
   }
 
@@ -253,9 +281,9 @@ describe('dropping files the host names', () => {
     { what: 'the first PDF of several', paths: ['/a/one.pdf', '/a/two.pdf'], opens: 'one.pdf' },
     { what: 'a text file alone', paths: ['/home/u/notes.txt'], opens: null },
     { what: 'a folder named x.pdf/', paths: ['/home/u/x.pdf/'], opens: null },
-    { what: 'no path at all', paths: [], opens: null },
+    { what: 'no path at all', paths: [], opens: null, err: '' },
   ];
-  for (const { what, paths, opens } of cases) {
+  for (const { what, paths, opens, err = MSG.notPdf } of cases) {
     test(`a drop with addresses and then ${what}`, () =>
       withViewer(browser, { host: true }, async (page) => {
         await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
@@ -270,7 +298,7 @@ describe('dropping files the host names', () => {
           await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
           await waitForLoad(page, opens);
         } else {
-          assert.equal((await state(page)).err, MSG.notPdf);
+          assert.equal((await state(page)).err, err);
           assert.deepEqual(await readPaths(page), []);
         }
       }));
@@ -316,17 +344,18 @@ describe('dropping files the host names', () => {
       }));
   }
 
-  test('a drop with neither files nor addresses still says it is not a PDF', () =>
-    withViewer(browser, { host: true }, async (page) => {
-      await dropAddresses(page, { uriList: false });
-      assert.equal((await state(page)).err, MSG.notPdf);
-    }));
-
-  test('without the host bridge a drop of addresses says it is not a PDF', () =>
-    withViewer(browser, {}, async (page) => {
-      await dropAddresses(page, { uriList: true });
-      assert.equal((await state(page)).err, MSG.notPdf);
-    }));
+  for (const { what, host, uriList } of [
+    { what: 'a drop with neither files nor addresses', host: true, uriList: false },
+    { what: 'without the host bridge a drop of addresses', host: false, uriList: true },
+  ]) {
+    test(`${what} does nothing`, () =>
+      withViewer(browser, { host }, async (page) => {
+        await dropAddresses(page, { uriList });
+        const s = await state(page);
+        assert.deepEqual([s.err, s.dropHidden, s.title], ['', false, 'Ovelo']);
+        assert.equal(await page.evaluate(() => document.body.classList.contains('over')), false);
+      }));
+  }
 });
 
 describe('opening through the host', () => {

@@ -152,7 +152,7 @@ describe('body markup', () => {
     ['pg', 'INPUT', '', null, 'Page number', true],
     ['next', 'BUTTON', '›', 'Next page', 'Next page', true],
     ['zout', 'BUTTON', '−', 'Zoom out', 'Zoom out', true],
-    ['zl', 'BUTTON', '100%', 'Reset to 100%', null, true],
+    ['zl', 'BUTTON', '100%', 'Reset to 100%', 'Reset to 100%', true],
     ['zin', 'BUTTON', '+', 'Zoom in', 'Zoom in', true],
     ['fit', 'BUTTON', 'Fit', 'Fit to width', null, true],
     ['save', 'BUTTON', 'Save', 'Save a copy', 'Save', true],

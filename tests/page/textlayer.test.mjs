@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
 import { withViewer, settle, state } from './viewer.mjs';
-import { FIND_PAGES, LINE, PAGE, linesDoc, openDoc } from './text-docs.mjs';
+import { FIND_PAGES, LINE, PAGE, holdText, linesDoc, muchTextDoc, openDoc } from './text-docs.mjs';
 
 const { buildPdf, numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -82,6 +82,20 @@ async function dragOver(page, n, line, a, b) {
 }
 
 const selection = (page) => page.evaluate(() => getSelection().toString());
+
+// The point f of the way across character c of line `line` of page n's text layer.
+const charPoint = (page, n, line, c, f) =>
+  page.evaluate(
+    ([i, k, x, frac]) => {
+      const span = document.querySelectorAll(`#pages > .page[data-n="${i}"] .tl > span`)[k];
+      const range = document.createRange();
+      range.setStart(span.firstChild, x);
+      range.setEnd(span.firstChild, x + 1);
+      const r = range.getBoundingClientRect();
+      return [r.left + frac * r.width, r.top + r.height / 2];
+    },
+    [n, line, c, f],
+  );
 
 // Goes to page n through the page field and waits until the view rests at its top.
 async function toPage(page, n) {
@@ -262,17 +276,8 @@ describe('selecting and copying', () => {
       while ((await state(page)).zl !== '50%') await page.click('#zout');
       await layersDone(page);
       // From "first" on page 1 to "two" on page 2.
-      const [from, to] = await page.evaluate(() => {
-        const point = (n, k, c, f) => {
-          const span = document.querySelectorAll(`#pages > .page[data-n="${n}"] .tl > span`)[k];
-          const range = document.createRange();
-          range.setStart(span.firstChild, c);
-          range.setEnd(span.firstChild, c + 1);
-          const r = range.getBoundingClientRect();
-          return [r.left + f * r.width, r.top + r.height / 2];
-        };
-        return [point(1, 0, 4, 0.25), point(2, 0, 26, 0.75)];
-      });
+      const from = await charPoint(page, 1, 0, 4, 0.25);
+      const to = await charPoint(page, 2, 0, 26, 0.75);
       await page.mouse.move(...from);
       await page.mouse.down();
       await page.mouse.move(...to, { steps: 12 });
@@ -296,6 +301,80 @@ describe('selecting and copying', () => {
       assert.deepEqual(copied.types, ['text/plain']);
       assert.equal(copied.cancelled, true);
       assert.equal(copied.text, await selection(page));
+    }));
+
+  // Twenty pages of three numbered lines each: at the fit width only the first few are drawn.
+  const LONG_PAGES = Array.from({ length: 20 }, (_, p) =>
+    ['one', 'two', 'three'].map((w) => `Line ${w} of page ${p + 1}.`),
+  );
+  const LONG_TEXT = LONG_PAGES.map((lines) => lines.join('\n')).join('\n\n');
+  const copies = [
+    {
+      what: 'a copy made before the text is read waits for it, its progress on the header bar',
+      before: (page) => holdText(page, 15),
+      between: async () => {},
+      after: async (page) => {
+        const bar = await page.waitForFunction(() => {
+          const el = document.getElementById('progress');
+          return el && !el.classList.contains('hide') && el.getAttribute('aria-valuetext')
+            ? [el.getAttribute('aria-label'), el.getAttribute('aria-valuetext')]
+            : null;
+        });
+        assert.deepEqual(await bar.jsonValue(), ['Copying the text of the document', '14 of 20 pages']);
+        await page.evaluate(() => window.__releaseText());
+      },
+    },
+    {
+      what: 'Ctrl+C after going to the last page',
+      before: async () => {},
+      between: async (page) => {
+        await page.keyboard.press('End');
+        await page.waitForFunction(() => document.querySelector('[data-n="20"] .tl'));
+      },
+      after: async () => {},
+    },
+  ];
+  for (const { what, before: beforeSelect, between, after: afterCopy } of copies) {
+    test(`Ctrl+A then Ctrl+C copies the whole document's text in page order: ${what}`, () =>
+      withViewer(browser, {}, async (page) => {
+        await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+        await openDoc(page, 'long.pdf', linesDoc(LONG_PAGES));
+        await layersDone(page);
+        const drawn = (await state(page)).slots.filter((s) => s.canvas).length;
+        assert.ok(drawn < LONG_PAGES.length, `only ${drawn} pages drawn`);
+        await beforeSelect(page);
+        await page.keyboard.press('Control+a');
+        await between(page);
+        await page.keyboard.press('Control+c');
+        await afterCopy(page);
+        await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Copied'));
+        assert.equal((await state(page)).toast, 'Copied the text of all 20 pages.');
+        assert.equal(await page.evaluate(() => navigator.clipboard.readText()), LONG_TEXT);
+      }));
+  }
+
+  test('a document text too long to copy at once is copied up to the last page that fits, and says so', () =>
+    withViewer(browser, {}, async (page) => {
+      await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+      // Eighteen pages of about a million characters: sixteen fit in the 16 Mi characters a copy takes.
+      await openDoc(page, 'much.pdf', muchTextDoc(18, 10));
+      await page.keyboard.press('Control+a');
+      await page.keyboard.press('Control+c');
+      await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Copied'), null, {
+        timeout: 120_000,
+      });
+      assert.equal(
+        (await state(page)).toast,
+        'Copied the text of pages 1 to 16 of 18: the rest is too long to copy at once.',
+      );
+      const pages = await page.evaluate(() =>
+        navigator.clipboard.readText().then((text) => text.split('\n\n').map((p) => p.length)),
+      );
+      assert.equal(pages.length, 16);
+      assert.ok(
+        pages.every((length) => length === pages[0] && length > 990_000),
+        `page lengths ${pages}`,
+      );
     }));
 
   test('Ctrl+A selects the text of the drawn pages, not the toolbar; in a field it selects the field', () =>
@@ -327,5 +406,53 @@ describe('selecting and copying', () => {
         ];
       });
       assert.deepEqual(field, [0, 1, 1, false]);
+    }));
+});
+
+// Three lines of text on one page; in the linked copy the first line is a link to the web, whose area lies
+// over the page's text layer.
+const LINKED_LINES = [['Read the manual first.', 'Then choose a chapter to study.', 'Every page has its links.']];
+const LINK_URL = 'https://example.com/manual';
+
+describe('selecting on a page with links', () => {
+  const ways = [
+    {
+      what: 'a double click on a word of line two',
+      act: async (page) => page.mouse.dblclick(...(await charPoint(page, 1, 1, 7, 0.5))),
+      want: 'choose',
+    },
+    {
+      what: 'a drag from line three up into the first line',
+      act: async (page) => {
+        await page.mouse.move(...(await charPoint(page, 1, 2, 4, 0.75)));
+        await page.mouse.down();
+        await page.mouse.move(...(await charPoint(page, 1, 0, 5, 0.25)), { steps: 12 });
+        await page.mouse.up();
+      },
+      want: 'the manual first.\nThen choose a chapter to study.\nEvery',
+    },
+  ];
+  for (const linked of [false, true]) {
+    for (const { what, act, want } of ways) {
+      test(`${what} selects as on a page without links (${linked ? 'a link over line one' : 'no link'})`, () =>
+        withViewer(browser, {}, async (page) => {
+          await openDoc(page, 'linked.pdf', linesDoc(LINKED_LINES, linked ? [{ 0: LINK_URL }] : []));
+          await layersDone(page);
+          if (linked) await page.waitForSelector('[data-n="1"] .links > a');
+          await act(page);
+          assert.equal((await selection(page)).replace(/\n+/g, '\n'), want);
+        }));
+    }
+  }
+
+  test('the link over line one still opens when clicked', () =>
+    withViewer(browser, {}, async (page) => {
+      await openDoc(page, 'linked.pdf', linesDoc(LINKED_LINES, [{ 0: LINK_URL }]));
+      await layersDone(page);
+      await page.waitForSelector('[data-n="1"] .links > a');
+      const opened = page.waitForEvent('popup');
+      await page.mouse.click(...(await charPoint(page, 1, 0, 9, 0.5)));
+      await opened;
+      assert.equal(await selection(page), '');
     }));
 });

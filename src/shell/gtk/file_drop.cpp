@@ -57,10 +57,12 @@ void deliver(WebKitWebView* view, const Config& config, const std::vector<std::s
                                                    nullptr, nullptr, nullptr, on_dispatched, nullptr);
 }
 
+// A drop that names no local file (text, a web address, a link dragged inside the page) is no drop of
+// files: the page hears nothing of it.
 void deliver_when_complete(WebKitWebView* view, const Config& config, DragState& state) {
     if (!state.have_paths || !state.dropped || state.delivered) return;
     state.delivered = true;
-    deliver(view, config, state.paths);
+    if (!state.paths.empty()) deliver(view, config, state.paths);
 }
 
 void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint /*x*/, gint /*y*/, GtkSelectionData* data,
