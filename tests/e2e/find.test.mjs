@@ -3,7 +3,7 @@
 // Escape closes the bar and clears the marks.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, screenOnFailure, startOvelo, typeText, waitFor, workDir, xdotool } from './harness.mjs';
+import { pressKeys, startOvelo, typeText, waitFor, workDir, xdotool } from './harness.mjs';
 import { waitForDrawn, waitForTitle, waitForView } from './viewer-helpers.mjs';
 
 // Screen points over characters a and b (both included) of the text item of page n that begins with
@@ -76,76 +76,73 @@ describe('reading the text of sample.pdf', () => {
     { timeout: 60_000 },
   );
 
-  test('the pointer selects a phrase on page 1 and Ctrl+C copies it as plain text', { timeout: 60_000 }, () =>
-    screenOnFailure('find-select', async () => {
-      // "This short document lets you try the viewer: ..."
-      const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
-      // The web view hands the pointer's events to the page one at a time, so a script run right after the
-      // drag can come before its last moves: the selection is read once the page has had the release.
-      await app.exec(() => {
-        window.e2eReleased = false;
-        window.addEventListener('mouseup', () => setTimeout(() => (window.e2eReleased = true)), { once: true });
-      });
-      await xdotool('mousemove', ...from);
-      await xdotool('mousedown', 1);
-      for (let k = 1; k <= 8; k++) {
-        await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * k) / 8), to[1]);
-      }
-      await xdotool('mouseup', 1);
-      await waitFor(() => app.exec(() => window.e2eReleased), { what: 'the page to have the button released' });
-      assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
-      await app.exec(() =>
-        window.addEventListener(
-          'copy',
-          (e) => {
-            window.e2eCopied = [[...e.clipboardData.types], e.clipboardData.getData('text/plain')];
-          },
-          { once: true },
-        ),
-      );
-      await pressKeys(win, 'ctrl+c');
-      const copied = await waitFor(() => app.exec(() => window.e2eCopied), { what: 'the copy' });
-      assert.deepEqual(copied, [['text/plain'], 'This short document']);
-    }),
-  );
+  test('the pointer selects a phrase on page 1 and Ctrl+C copies it as plain text', { timeout: 60_000 }, async () => {
+    // "This short document lets you try the viewer: ..."
+    const [from, to] = await pointsOver(app, 1, 'This short', 0, 18);
+    // The web view hands the pointer's events to the page one at a time, so a script run right after the
+    // drag can come before its last moves: the selection is read once the page has had the release.
+    await app.exec(() => {
+      window.e2eReleased = false;
+      window.addEventListener('mouseup', () => setTimeout(() => (window.e2eReleased = true)), { once: true });
+    });
+    await xdotool('mousemove', ...from);
+    await xdotool('mousedown', 1);
+    for (let k = 1; k <= 8; k++) {
+      await xdotool('mousemove', Math.round(from[0] + ((to[0] - from[0]) * k) / 8), to[1]);
+    }
+    await xdotool('mouseup', 1);
+    await waitFor(() => app.exec(() => window.e2eReleased), { what: 'the page to have the button released' });
+    assert.equal(await app.exec(() => getSelection().toString()), 'This short document');
+    await app.exec(() =>
+      window.addEventListener(
+        'copy',
+        (e) => {
+          window.e2eCopied = [[...e.clipboardData.types], e.clipboardData.getData('text/plain')];
+        },
+        { once: true },
+      ),
+    );
+    await pressKeys(win, 'ctrl+c');
+    const copied = await waitFor(() => app.exec(() => window.e2eCopied), { what: 'the copy' });
+    assert.deepEqual(copied, [['text/plain'], 'This short document']);
+  });
 
   test(
     'Ctrl+F finds a word first on page 3: the page field follows; Enter steps; Escape closes and clears',
     { timeout: 60_000 },
-    () =>
-      screenOnFailure('find-word', async () => {
-        await pressKeys(win, 'ctrl+f');
-        await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
-        await typeText(win, 'quartz');
-        // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
-        // matches, so the search of the whole word is the one waited for.
-        let s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
-          },
-          { what: 'the first of 17 matches' },
-        );
-        assert.deepEqual(s.current, ['quartz', 3, true]);
-        await waitForView(app, (v) => v.pg, '3');
-        await pressKeys(win, 'Return');
-        s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.count === '2 of 17' ? now : null;
-          },
-          { what: 'the second match' },
-        );
-        assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
-        await pressKeys(win, 'Escape');
-        s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.shown ? null : now;
-          },
-          { what: 'the bar to close' },
-        );
-        assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
-      }),
+    async () => {
+      await pressKeys(win, 'ctrl+f');
+      await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
+      await typeText(win, 'quartz');
+      // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
+      // matches, so the search of the whole word is the one waited for.
+      let s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
+        },
+        { what: 'the first of 17 matches' },
+      );
+      assert.deepEqual(s.current, ['quartz', 3, true]);
+      await waitForView(app, (v) => v.pg, '3');
+      await pressKeys(win, 'Return');
+      s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.count === '2 of 17' ? now : null;
+        },
+        { what: 'the second match' },
+      );
+      assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
+      await pressKeys(win, 'Escape');
+      s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.shown ? null : now;
+        },
+        { what: 'the bar to close' },
+      );
+      assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
+    },
   );
 });

@@ -15,7 +15,6 @@ import {
   openFifoWriter,
   run,
   runOvelo,
-  screenOnFailure,
   startOvelo,
   waitFor,
   webProcesses,
@@ -309,28 +308,26 @@ async function checkOutcome(app, c) {
 
 test('hostile and odd files named on the command line', { timeout: 900_000 }, async (t) => {
   for (const c of cases) {
-    await t.test(c.name, { skip: c.skip, timeout: (c.timeout ?? 30_000) + 60_000 }, () =>
-      screenOnFailure(`hostile-${c.name}`, async () => {
-        const work = await workDir();
-        let app;
-        try {
-          const arg = await c.make(work.dir);
-          const meanwhile = c.meanwhile?.(arg);
-          meanwhile?.catch(() => {}); // awaited below, once the program has started
-          app = await startOvelo({ args: [arg], cwd: work.dir });
-          await meanwhile;
-          await c.during?.(app, work.dir);
-          await checkOutcome(app, c);
-          // Still there and still answering: the page runs script, the host answers a command.
-          assert.equal(await app.exec(() => 6 * 7), 42);
-          assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
-          assert.ok(processAlive(app.pid), 'the program is still running');
-        } finally {
-          await app?.quit();
-          await work.remove();
-        }
-      }),
-    );
+    await t.test(c.name, { skip: c.skip, timeout: (c.timeout ?? 30_000) + 60_000 }, async () => {
+      const work = await workDir();
+      let app;
+      try {
+        const arg = await c.make(work.dir);
+        const meanwhile = c.meanwhile?.(arg);
+        meanwhile?.catch(() => {}); // awaited below, once the program has started
+        app = await startOvelo({ args: [arg], cwd: work.dir });
+        await meanwhile;
+        await c.during?.(app, work.dir);
+        await checkOutcome(app, c);
+        // Still there and still answering: the page runs script, the host answers a command.
+        assert.equal(await app.exec(() => 6 * 7), 42);
+        assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
+        assert.ok(processAlive(app.pid), 'the program is still running');
+      } finally {
+        await app?.quit();
+        await work.remove();
+      }
+    });
   }
 });
 

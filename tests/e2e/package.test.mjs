@@ -9,7 +9,7 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { makeUserDirs, oveloBin, run, screenOnFailure, searchWindows, waitFor, xdotool } from './harness.mjs';
+import { makeUserDirs, oveloBin, run, searchWindows, waitFor, xdotool } from './harness.mjs';
 
 const APP = 'com.morvix.ovelo.desktop';
 const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
@@ -131,13 +131,11 @@ test(
       const argv = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').filter(Boolean);
       assert.deepEqual(argv, ['ovelo', pdf], 'started by the desktop entry with the chosen file');
 
-      await screenOnFailure('package-gio-open', () =>
-        waitFor(async () => (await magentaShare(windowId)) > 0.2, {
-          timeout: 30_000,
-          interval: 500,
-          what: 'the magenta page drawn in the window',
-        }),
-      );
+      await waitFor(async () => (await magentaShare(windowId)) > 0.2, {
+        timeout: 30_000,
+        interval: 500,
+        what: 'the magenta page drawn in the window',
+      });
 
       // Docks and task switchers tie the window to its entry by its class: the entry's StartupWMClass, which
       // is also the entry's own name.

@@ -6,7 +6,7 @@ import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
 import { join } from 'node:path';
 import { tmpdir } from 'node:os';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes, pauseClock } from './viewer.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, pauseClock, nextTask } from './viewer.mjs';
 
 let browser;
 before(async () => {
@@ -52,7 +52,7 @@ describe('save', () => {
         assert.equal(call.args.name, 'three.pdf');
         assert.ok(Buffer.from(call.args.data, 'base64').equals(doc), 'the bytes exactly as read');
         await answer(page, call.index, reply);
-        await page.waitForTimeout(50);
+        await nextTask(page); // the answer's handling has ended, notice or none
         assert.equal(await toastText(page), notice);
       }));
   }
@@ -129,7 +129,7 @@ describe('save', () => {
         b.disabled = false;
         b.click();
       });
-      await page.waitForTimeout(50);
+      await nextTask(page); // what the click started has run
       assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
     }));
 

@@ -32,7 +32,7 @@ function fakeHostBridge() {
 
 // Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
 // hold the opening of documents and the fetching of given pages. Every render is recorded with its page number and scale, every
-// opening is counted, and the latest document opened is kept as hooks.doc.
+// opening and every destroying of a document is counted, and the latest document opened is kept as hooks.doc.
 function libraryHooks() {
   const hooks = {
     renders: [],
@@ -42,6 +42,7 @@ function libraryHooks() {
     hold: new Set(),
     held: [],
     opens: 0,
+    destroyed: 0,
     holdOpens: 0,
     heldOpens: [],
     doc: null,
@@ -94,6 +95,11 @@ function libraryHooks() {
         const promise = task.promise.then(async (doc) => {
           if (gate) await gate;
           hooks.doc = doc;
+          const destroy = doc.destroy.bind(doc);
+          doc.destroy = () => {
+            hooks.destroyed++;
+            return destroy();
+          };
           const getPage = doc.getPage.bind(doc);
           doc.getPage = async (i) => {
             if (hooks.holdPages.has(i)) await new Promise((go) => hooks.heldPages.push(go));
@@ -252,6 +258,19 @@ export function state(page) {
 }
 
 export const renders = (page) => page.evaluate(() => window.__hooks.renders);
+
+// Returns once a task queued in the page now has run. Promise reactions all run before the next task, so
+// whatever chain of them an answer or an event set off has run to its end by then. The task is a message
+// channel's, which a test's clock does not hold.
+export const nextTask = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      }),
+  );
 
 // Gives the page a clock of its own, stopped: its timers fire only as the test moves it on (runFor).
 export async function pauseClock(page) {
