@@ -328,7 +328,7 @@ export const scrollToPoint = async (page, n, f, line = 12) =>
   );
 
 // Waits until the view rests with fraction f of page n on the reading line, or as near as the
-// scrollable range allows, and the page field shows n.
+// scrollable range allows, and the page field shows n. With f = 0: at rest at the top of page n.
 export const waitForPoint = (page, n, f) =>
   page.waitForFunction(
     ([i, frac]) => {
