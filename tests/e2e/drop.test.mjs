@@ -101,13 +101,13 @@ describe('dropping files from another program', () => {
         assert.equal(await highlighted(), false);
         if (opens) {
           const view = await waitForTitle(app, `${opens} · Ovelo`);
-          assert.equal(view.slots, slots);
+          assert.equal(view.slots.length, slots);
           assert.equal(view.err, '');
-          assert.equal(view.dropShown, false);
+          assert.equal(view.dropHidden, true);
         } else {
           const view = await waitForView(app, (s) => s.err, 'That file is not a PDF.');
           assert.equal(view.title, 'Ovelo');
-          assert.equal(view.slots, 0);
+          assert.equal(view.slots.length, 0);
         }
       }),
     );

@@ -244,7 +244,7 @@ const cases = [
       const fd = await waitFor(() => openFifoWriter(fifo), { timeout: 20_000, what: 'the host to open the FIFO' });
       try {
         const view = await viewState(app);
-        assert.deepEqual([view.err, view.slots, view.dropShown], ['', 0, true]);
+        assert.deepEqual([view.err, view.slots.length, view.dropHidden], ['', 0, false]);
         const size = await app.exec(
           async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength,
           join(dir, 'a.pdf'),
@@ -295,14 +295,18 @@ async function checkOutcome(app, c) {
   const timeout = c.timeout ?? 30_000;
   if (c.err) {
     const view = await waitForView(app, (s) => s.err, c.err, { timeout });
-    assert.deepEqual([view.dropShown, view.slots, view.title], [true, 0, 'Ovelo']);
+    assert.deepEqual([view.dropHidden, view.slots.length, view.title], [false, 0, 'Ovelo']);
     return;
   }
   const { fname, slots, slotWidths } = c.view;
-  const view = await waitForView(app, (s) => [s.fname, s.slots, s.err], [fname, slots, ''], { timeout });
+  const view = await waitForView(app, (s) => [s.fname, s.slots.length, s.err], [fname, slots, ''], { timeout });
   assert.equal(view.count, `/ ${slots}`);
-  assert.equal(view.dropShown, false);
-  if (slotWidths) assert.deepEqual(view.slotWidths, slotWidths);
+  assert.equal(view.dropHidden, true);
+  if (slotWidths)
+    assert.deepEqual(
+      view.slots.map((x) => x.w),
+      slotWidths,
+    );
   await waitForDrawn(app, 1, { timeout });
 }
 

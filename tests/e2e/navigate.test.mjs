@@ -65,7 +65,7 @@ describe('keys on the window', () => {
       const view = await waitForView(app, (s) => [s.pg, s.zl], [pg, zl], {
         what: `${key} to show page ${pg} at ${zl}`,
       });
-      assert.equal(view.slotWidths[0], w, `${key}: slot width at ${zl}`);
+      assert.equal(view.slots[0].w, w, `${key}: slot width at ${zl}`);
       await waitForScrolledTo(app, Number(pg));
       await waitForDrawn(app, Number(pg));
     }
@@ -131,7 +131,7 @@ describe('resizing the window', () => {
       for (const { width, zl, w } of fits) {
         await setWidth(width);
         const view = await waitForView(app, (s) => s.zl, zl, { what: `${zl} at width ${width}` });
-        assert.equal(view.slotWidths[0], w, `slot width at ${width}`);
+        assert.equal(view.slots[0].w, w, `slot width at ${width}`);
         await waitForDrawn(app, 1);
       }
 
@@ -149,7 +149,7 @@ describe('resizing the window', () => {
       await waitForView(app, (s) => s.zl, '127%');
       await setWidth(1100);
       const view = await waitForView(app, (s) => s.zl, '176%');
-      assert.equal(view.slotWidths[0], 1076);
+      assert.equal(view.slots[0].w, 1076);
       await waitForDrawn(app, 1);
     },
   );

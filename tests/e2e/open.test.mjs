@@ -13,7 +13,10 @@ import {
   waitForView,
 } from './viewer-helpers.mjs';
 
-const DOCUMENT_CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'];
+const CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'];
+// The view's `disabled` with the controls named disabled and the others enabled.
+const disabledOnly = (...ids) => Object.fromEntries(CONTROLS.map((id) => [id, ids.includes(id)]));
+const DOCUMENT_CONTROLS = disabledOnly(...CONTROLS);
 
 // Starts the program in a folder holding copies of fixtures; run(app, dir) does the checks.
 async function withProgram(t, { files = {}, args = [] }, run) {
@@ -33,13 +36,13 @@ describe('opening from the command line', () => {
       // a.pdf has two pages and b.pdf three, so the slot count also tells which one opened.
       const view = await waitForTitle(app, 'b.pdf · Ovelo');
       assert.equal(view.fname, 'b.pdf');
-      assert.equal(view.slots, 3);
+      assert.equal(view.slots.length, 3);
       assert.equal(view.count, '/ 3');
       assert.equal(view.pg, '1');
-      assert.equal(view.dropShown, false);
+      assert.equal(view.dropHidden, true);
       assert.equal(view.err, '');
       // On page 1 of three only the previous button stays disabled.
-      assert.deepEqual(view.disabled, ['prev']);
+      assert.deepEqual(view.disabled, disabledOnly('prev'));
       await waitForDrawn(app, 1);
     }),
   );
@@ -70,9 +73,9 @@ describe('opening from the command line', () => {
     test(`started with ${name} it says "${err}"`, { timeout: 120_000 }, (t) =>
       withProgram(t, { files, args: [arg] }, async (app) => {
         const view = await waitForView(app, (s) => s.err, err);
-        assert.equal(view.dropShown, true);
+        assert.equal(view.dropHidden, false);
         assert.equal(view.title, 'Ovelo');
-        assert.equal(view.slots, 0);
+        assert.equal(view.slots.length, 0);
         assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
       }),
     );
@@ -86,9 +89,9 @@ describe('opening from the command line', () => {
         assert.deepEqual(await app.exec(() => window.hostBridge.invoke('pending_files', {})), []);
         const view = await viewState(app);
         assert.equal(view.title, 'Ovelo');
-        assert.equal(view.dropShown, true);
+        assert.equal(view.dropHidden, false);
         assert.equal(view.err, '');
-        assert.equal(view.slots, 0);
+        assert.equal(view.slots.length, 0);
         assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
         assert.equal(
           await app.exec(() => {
@@ -111,15 +114,15 @@ describe('opening through the file input', () => {
       withProgram(t, { files: { 'one.pdf': 'one.pdf', 'twelve.pdf': 'pages-12.pdf' } }, async (app, dir) => {
         await chooseFile(app, join(dir, 'one.pdf'));
         let view = await waitForTitle(app, 'one.pdf · Ovelo');
-        assert.equal(view.slots, 1);
-        assert.equal(view.dropShown, false);
+        assert.equal(view.slots.length, 1);
+        assert.equal(view.dropHidden, true);
         // One page: both page buttons stay disabled, every other control is enabled.
-        assert.deepEqual(view.disabled, ['prev', 'next']);
+        assert.deepEqual(view.disabled, disabledOnly('prev', 'next'));
         await waitForDrawn(app, 1);
 
         await chooseFile(app, join(dir, 'twelve.pdf'));
         view = await waitForTitle(app, 'twelve.pdf · Ovelo');
-        assert.equal(view.slots, 12);
+        assert.equal(view.slots.length, 12);
         assert.equal(view.count, '/ 12');
         // The input is cleared after each choice, so choosing the same file again is seen.
         assert.equal(await app.exec(() => document.getElementById('fi').value), '');

@@ -96,6 +96,7 @@ describe('a 1 GiB document from the command line: the bar while it opens, gone o
         await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 240_000 });
         const states = await app.exec(() => window.e2eBar);
         const seen = states.filter(Boolean);
+        assert.ok(seen.length > 0, 'the bar was seen');
         assert.ok(
           seen.every((s) => s.label === 'Opening big.pdf'),
           JSON.stringify(seen.slice(0, 5)),

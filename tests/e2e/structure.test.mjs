@@ -101,6 +101,7 @@ describe('links and the outline', () => {
     await top();
     const before = await browser.opened();
     const handed = STRUCTURE_LINKS.filter((l) => typeof l.goes === 'string');
+    assert.ok(handed.length > 0, 'the document has links that go outside');
     for (const { label } of handed) await clickInPage(app, `[data-label="${label}"]`);
     const want = handed.map((l) => `${l.goes}\n`).join('');
     await waitFor(async () => (await handedSince(before)) === want, {
@@ -134,7 +135,7 @@ describe('links and the outline', () => {
           );
         });
       await waitFor(beside, { what: 'the panel beside the pages' });
-      await waitForView(app, (s) => s.slotWidths[0] === s.clientWidth - 24, true, {
+      await waitForView(app, (s) => s.slots[0]?.w === s.clientWidth - 24, true, {
         what: 'the pages fitted to the narrower main area',
       });
       // An entry with a web address goes to the default browser too (through a request for a new window).
@@ -220,7 +221,7 @@ describe('a file that needs a password', () => {
     await clickInPage(app, '#drop button[type="submit"]');
     await waitForTitle(app, 'locked.pdf · Ovelo');
     await waitForDrawn(app, 1);
-    const view = await waitForView(app, (s) => [s.slots, s.err, s.dropShown], [3, '', false]);
+    const view = await waitForView(app, (s) => [s.slots.length, s.err, s.dropHidden], [3, '', true]);
     assert.equal(view.pg, '1');
     assert.equal(await app.exec(() => document.querySelector('#drop form')), null, 'the prompt is gone');
   });

@@ -2,6 +2,7 @@
 // library (held or failing renders, held opens) and readers of what the page shows.
 import { readFileSync } from 'node:fs';
 import { openPage, fixture } from './harness.mjs';
+import { readView } from '../view-state.mjs';
 
 export const MSG = {
   engine: 'The PDF engine could not load. Check your connection and reload.',
@@ -219,43 +220,7 @@ export async function answer(page, index, { value = null, bytes, error } = {}) {
 }
 
 // What the viewer shows: title, messages, controls and slots.
-export function state(page) {
-  return page.evaluate(() => {
-    const $ = (id) => document.getElementById(id);
-    const main = $('main');
-    const band = [main.scrollTop - 600, main.scrollTop + main.clientHeight + 600];
-    return {
-      title: document.title,
-      fname: $('fname').textContent,
-      fnameTitle: $('fname').title,
-      err: $('err').textContent,
-      dropHidden: $('drop').classList.contains('hide'),
-      toast: $('toast').classList.contains('on') ? $('toast').textContent : null,
-      pg: $('pg').value,
-      count: $('count').textContent,
-      zl: $('zl').textContent,
-      disabled: Object.fromEntries(
-        ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'].map((id) => [id, $(id).disabled]),
-      ),
-      scrollTop: main.scrollTop,
-      maxScroll: main.scrollHeight - main.clientHeight,
-      clientWidth: main.clientWidth,
-      clientHeight: main.clientHeight,
-      slots: [...$('pages').children].map((el) => ({
-        n: Number(el.dataset.n),
-        done: el.dataset.done === undefined ? null : Number(el.dataset.done),
-        w: el.offsetWidth,
-        h: el.offsetHeight,
-        top: el.offsetTop,
-        left: el.offsetLeft,
-        inBand: el.offsetTop < band[1] && el.offsetTop + el.offsetHeight > band[0],
-        child: el.firstChild ? el.firstChild.tagName : null,
-        canvas:
-          el.firstChild && el.firstChild.tagName === 'CANVAS' ? [el.firstChild.width, el.firstChild.height] : null,
-      })),
-    };
-  });
-}
+export const state = (page) => page.evaluate(readView);
 
 export const renders = (page) => page.evaluate(() => window.__hooks.renders);
 
