@@ -156,6 +156,10 @@ export const markSlots = (page) =>
     for (const el of document.querySelectorAll('#pages .page')) el.__old = true;
   });
 
+// Waits for the title the page takes once a document named file is shown and all its pages are measured.
+// Unlike waitForLoad it waits for no drawing, so it also serves a page whose clock is paused.
+export const waitForTitle = (page, file) => page.waitForFunction((n) => document.title === `${n} · Ovelo`, file);
+
 // Waits for a document named file to be shown with its first page drawn.
 export async function waitForLoad(page, file) {
   await page.waitForFunction((n) => {
