@@ -253,7 +253,7 @@ describe('bytes kept for slices belong to the page that asked', () => {
       timeout: 10_000,
       what: 'the buffer to go',
     }).catch((e) => {
-      e.message += ` (slice 1: ${JSON.stringify(last)})`;
+      e.message += ` (slice 1 answered ${last?.status}, ${last?.type})`;
       throw e;
     });
   });
