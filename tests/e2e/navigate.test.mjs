@@ -94,7 +94,7 @@ describe('resizing the window', () => {
 
   // The page's own count of layouts (each one replaces every slot). The wait is set up in the page
   // before the resize and awaited after it (WebDriver runs one command at a time); it lasts until the
-  // web view has reported the new size and the re-fit delay has passed several times over.
+  // web view has reported the new size and every timer the page set for it has fired.
   const countLayouts = () =>
     app.exec(() => {
       window.e2eLayouts = 0;
@@ -106,12 +106,22 @@ describe('resizing the window', () => {
     app.exec(() => {
       const main = document.getElementById('main');
       const before = main.clientWidth;
+      // The delays of the timers the page sets from now on: a re-fit it decides on waits for one.
+      const delays = [];
+      const setTimer = window.setTimeout;
+      window.setTimeout = (fn, ms = 0, ...rest) => {
+        delays.push(ms);
+        return setTimer(fn, ms, ...rest);
+      };
       window.e2eSettled = new Promise((resolve) => {
-        // An observer reports the current size once when it starts watching; wait for a new one.
+        // An observer reports the current size once when it starts watching; wait for a new one. The page's
+        // own observer is told first, so whatever it decided is among the timers by then, and a timer set
+        // now with the longest of their delays fires after all of them.
         const seen = new ResizeObserver(() => {
           if (main.clientWidth === before) return;
           seen.disconnect();
-          setTimeout(() => resolve(window.e2eLayouts), 1000);
+          window.setTimeout = setTimer;
+          setTimer(() => resolve(window.e2eLayouts), Math.max(0, ...delays));
         });
         seen.observe(main);
       });
