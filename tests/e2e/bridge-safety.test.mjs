@@ -5,9 +5,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, writeSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { fixturesDir, openFifoWriter, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
+import { openFifoWriter, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
 
 const APP_PAGE = 'ovelo://localhost/index.html';
 

@@ -6,7 +6,7 @@ import { createHash, randomBytes } from 'node:crypto';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { startOvelo, waitFor, workDir } from './harness.mjs';
-import { invoke, readWorkDir, rejected } from './read-cases.mjs';
+import { invoke, readWorkDir } from './read-cases.mjs';
 import { viewState, waitForTitle } from './viewer-helpers.mjs';
 
 describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
