@@ -5,9 +5,8 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { closeSync, writeSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { fixturesDir, openFifoWriter, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
+import { openFifoWriter, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
 
 const APP_PAGE = 'ovelo://localhost/index.html';
 
@@ -84,14 +83,13 @@ describe('the bridge of the real program', () => {
           blob: /^never ran$/,
         }[frame.kind];
         assert.match(outcome, expected);
-        // Give a handler that did run time to reach the FIFO; nobody may be reading it.
-        for (let i = 0; i < 10; i++) {
-          const fd = openFifoWriter(fifo);
-          if (fd !== null) {
-            closeSync(fd);
-            assert.fail('read_pdf ran for a foreign document');
-          }
-          await sleep(100);
+        // A read_pdf that ran would hold the host opening the FIFO and the answer back: the sandboxed frame's
+        // answer came, so none ran for it. The other frames' scripts were given 3 s to run; a call made in
+        // that time would be waiting on the FIFO by now.
+        const fd = openFifoWriter(fifo);
+        if (fd !== null) {
+          closeSync(fd);
+          assert.fail('read_pdf ran for a foreign document');
         }
       });
     }
@@ -147,18 +145,26 @@ describe('the bridge of the real program', () => {
     for (const { name, go, reloads = false } of navigations) {
       await t.test(name, async () => {
         await app.exec(go);
-        // A navigation that was let through would have replaced the page by now.
-        await sleep(1500);
-        const where = await app.exec(() => [location.href, window.e2eSamePage === true]);
         if (reloads) {
-          assert.deepEqual(where, [APP_PAGE, false], 'the app page is back, loaded anew');
-          await waitFor(() => app.exec(() => document.readyState === 'complete'), { what: 'the page to load again' });
+          // The main frame commits to the empty document, and the host sends it back to the app page.
+          await waitFor(
+            () =>
+              app.exec(
+                (home) => location.href === home && window.e2eSamePage !== true && document.readyState === 'complete',
+                APP_PAGE,
+              ),
+            { what: 'the app page loaded anew' },
+          );
           await app.exec(() => {
             window.e2eSamePage = true;
           });
           await stillAnswers(app);
           return;
         }
+        // A navigation refused leaves nothing behind that the page could wait for; one let through would
+        // have replaced the page within this time.
+        await sleep(1500);
+        const where = await app.exec(() => [location.href, window.e2eSamePage === true]);
         if (where[0] !== APP_PAGE) {
           // Bring the page back so the cases after this one still have it.
           await app.driver.cmd('POST', '/url', { url: APP_PAGE });

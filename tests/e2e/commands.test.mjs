@@ -6,19 +6,8 @@ import { createHash, randomBytes } from 'node:crypto';
 import { writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { startOvelo, waitFor, workDir } from './harness.mjs';
-import { byteCases, errorCases, fileDigest, invoke, readDigest, readWorkDir, rejected } from './read-cases.mjs';
-
-const titleOf = (app) => app.exec(() => document.title);
-
-async function waitForTitle(app, title) {
-  let seen;
-  await waitFor(async () => (seen = await titleOf(app)) === title, { timeout: 20_000, what: `title "${title}"` }).catch(
-    (e) => {
-      e.message += ` (title is "${seen}")`;
-      throw e;
-    },
-  );
-}
+import { invoke, readWorkDir } from './read-cases.mjs';
+import { viewState, waitForTitle } from './viewer-helpers.mjs';
 
 describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
   let app;
@@ -47,23 +36,42 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
     assert.deepEqual(await invoke(app, 'pending_files', { path: 'a.pdf' }), { ok: true, value: [] });
   });
 
-  test('read_pdf resolves with an ArrayBuffer holding exactly the file', { timeout: 120_000 }, async () => {
-    for (const { args, file } of byteCases(work.dir)) {
-      assert.deepEqual(await readDigest(app, args), await fileDigest(join(work.dir, file)), JSON.stringify(args));
-    }
-  });
-
-  test('read_pdf rejects with the exact text', { timeout: 120_000 }, async () => {
-    for (const [args, text] of errorCases) {
-      assert.deepEqual(await invoke(app, 'read_pdf', args), rejected(text), JSON.stringify(args));
-    }
-  });
-
-  test('a name that is not exactly a command is not found', { timeout: 120_000 }, async () => {
-    for (const name of ['nope', 'Read_pdf', 'read_pdf ', ' pending_files', 'pending', 'print_page()', 'save/pdf', '']) {
-      const answer = await invoke(app, name, { path: 'a.pdf' });
-      assert.deepEqual(answer, rejected(`Command ${name} not found`), JSON.stringify(name));
-    }
+  // Which names are commands is the host's rule, and its unit tests hold every near miss. Here the real
+  // bridge carries each name as it was sent, whatever it holds, and the answer back as the page's rejection.
+  test('a name that is not a command is not found, in the words it was sent in', { timeout: 120_000 }, async () => {
+    const names = [
+      'Read_pdf',
+      'read_pdf ',
+      ' pending_files',
+      'print_page()',
+      '',
+      'a b/c?d#e',
+      'r\u00e9sum\u00e9',
+      '100%',
+      '%41',
+    ];
+    const answers = await app.exec(
+      (list) =>
+        Promise.all(
+          list.map((n) =>
+            window.hostBridge.invoke(n, { path: 'a.pdf' }).then(
+              () => 'resolved',
+              (e) => e,
+            ),
+          ),
+        ),
+      names,
+    );
+    assert.deepEqual(
+      answers,
+      names.map((n) => `Command ${n} not found`),
+    );
+    // A name that is not UTF-8 comes only by fetch; its answer is still JSON, with the bad byte replaced.
+    const raw = await app.exec(async () => {
+      const response = await fetch('ipc://localhost/%FF', { method: 'POST', body: '{}' });
+      return { status: response.status, type: response.headers.get('content-type'), body: await response.text() };
+    });
+    assert.deepEqual(raw, { status: 400, type: 'application/json', body: '"Command \uFFFD not found"' });
   });
 
   test('print_page resolves with null and has the page run its print function', { timeout: 120_000 }, async () => {
@@ -76,8 +84,8 @@ describe('started with a.pdf notes.txt b.PDF a.pdf', () => {
     });
     assert.equal(answer, null);
     // The command does not wait for the print to run, so the call may land just after the answer.
-    await waitFor(() => app.exec(() => window.printCalls === 1), { timeout: 10_000, what: "the page's print to run" });
-    assert.equal(await app.exec(() => window.printCalls), 1);
+    await waitFor(() => app.exec(() => window.printCalls > 0), { timeout: 10_000, what: "the page's print to run" });
+    assert.equal(await app.exec(() => window.printCalls), 1, 'printed once');
   });
 
   test('a 200 MB file arrives whole while other commands keep answering', { timeout: 120_000 }, async () => {
@@ -135,6 +143,6 @@ describe('which command-line file the page opens', () => {
     const app = await startOvelo();
     t.after(() => app.quit());
     assert.deepEqual(await invoke(app, 'pending_files'), { ok: true, value: [] });
-    assert.equal(await titleOf(app), 'Ovelo');
+    assert.equal((await viewState(app)).title, 'Ovelo');
   });
 });

@@ -101,13 +101,13 @@ describe('dropping files from another program', () => {
         assert.equal(await highlighted(), false);
         if (opens) {
           const view = await waitForTitle(app, `${opens} · Ovelo`);
-          assert.equal(view.slots, slots);
+          assert.equal(view.slots.length, slots);
           assert.equal(view.err, '');
-          assert.equal(view.dropShown, false);
+          assert.equal(view.dropHidden, true);
         } else {
           const view = await waitForView(app, (s) => s.err, 'That file is not a PDF.');
           assert.equal(view.title, 'Ovelo');
-          assert.equal(view.slots, 0);
+          assert.equal(view.slots.length, 0);
         }
       }),
     );
@@ -142,7 +142,7 @@ describe('dragging inside the page', () => {
       await sleep(1000); // time for a host event of the drop, which must not come
       const view = await viewState(app);
       assert.deepEqual(await app.exec(() => window.e2eDrags), ['dragstart', 'drop']);
-      assert.deepEqual([view.title, view.err, view.dropShown, view.pg], ['linked-text.pdf · Ovelo', '', false, '1']);
+      assert.deepEqual([view.title, view.err, view.dropHidden, view.pg], ['linked-text.pdf · Ovelo', '', true, '1']);
       assert.equal(await app.exec(() => document.getElementById('toast').classList.contains('on')), false);
     }),
   );

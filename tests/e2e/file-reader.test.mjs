@@ -20,6 +20,16 @@ import {
 
 const SIZE = 64 * 2 ** 20;
 
+// Without the extension large answers come in slices of 8 MB: files of one slice, one byte over it, and
+// nearly three, each byte of them told from its neighbours.
+const SLICE = 8 << 20;
+const sliced = [SLICE, SLICE + 1, 3 * SLICE - 5].map((size) => {
+  const data = Buffer.alloc(size);
+  for (let i = 0; i + 4 <= size; i += 4096) data.writeUInt32LE((i * 2654435761) >>> 0, i);
+  data[size - 1] = 0x7f;
+  return { name: `sliced-${size}.pdf`, data };
+});
+
 // How many bytes the program and its web processes read while the page's read_pdf brought the file.
 async function whoRead(app, path) {
   const webs = await webProcesses(app.pid);
@@ -62,6 +72,7 @@ describe('read_pdf with the extension and without it', () => {
       work = await readWorkDir();
       await writeFile(join(work.dir, 'big.pdf'), '');
       await truncate(join(work.dir, 'big.pdf'), SIZE);
+      for (const { name, data } of sliced) await writeFile(join(work.dir, name), data);
       const withIt = await install({ extension: true });
       const without = await install({ extension: false });
       installs.push(withIt, without);
@@ -99,10 +110,13 @@ describe('read_pdf with the extension and without it', () => {
     assert.ok(read.program >= SIZE, `the program read ${read.program} bytes`);
   });
 
+  // The one place the real bridge is held to the exact bytes of a file: which files a path may name is the
+  // host's rule, checked by its unit tests.
   test('both ways give the same bytes and the same texts', { timeout: 120_000 }, async (t) => {
+    const cases = [...byteCases(work.dir), ...sliced.map(({ name }) => ({ args: { path: name }, file: name }))];
     for (const name of ['built', 'without']) {
       await t.test(name, async () => {
-        for (const { args, file } of byteCases(work.dir)) {
+        for (const { args, file } of cases) {
           const got = await readDigest(programs[name], args);
           assert.deepEqual(got, await fileDigest(join(work.dir, file)), JSON.stringify(args));
         }

@@ -130,41 +130,40 @@ describe('reading the text of sample.pdf', () => {
   test(
     'Ctrl+F finds a word first on page 3: the page field follows; Enter steps; Escape closes and clears',
     { timeout: 60_000 },
-    () =>
-      screenOnFailure('find-word', async () => {
-        await pressKeys(win, 'ctrl+f');
-        await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
-        await typeText(win, 'quartz');
-        // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
-        // matches, so the search of the whole word is the one waited for.
-        let s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
-          },
-          { what: 'the first of 17 matches' },
-        );
-        assert.deepEqual(s.current, ['quartz', 3, true]);
-        await waitForView(app, (v) => v.pg, '3');
-        await pressKeys(win, 'Return');
-        s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.count === '2 of 17' ? now : null;
-          },
-          { what: 'the second match' },
-        );
-        assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
-        await pressKeys(win, 'Escape');
-        s = await waitFor(
-          async () => {
-            const now = await findState(app);
-            return now.shown ? null : now;
-          },
-          { what: 'the bar to close' },
-        );
-        assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
-      }),
+    async () => {
+      await pressKeys(win, 'ctrl+f');
+      await waitFor(async () => (await findState(app)).focused === 'findq', { what: 'the find field focused' });
+      await typeText(win, 'quartz');
+      // Page 3 has "sphinx of black quartz" on every other one of its 34 lines. "quart" has as many
+      // matches, so the search of the whole word is the one waited for.
+      let s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.query === 'quartz' && now.count === '1 of 17' && now.current ? now : null;
+        },
+        { what: 'the first of 17 matches' },
+      );
+      assert.deepEqual(s.current, ['quartz', 3, true]);
+      await waitForView(app, (v) => v.pg, '3');
+      await pressKeys(win, 'Return');
+      s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.count === '2 of 17' ? now : null;
+        },
+        { what: 'the second match' },
+      );
+      assert.deepEqual([s.current, s.pg], [['quartz', 3, true], '3']);
+      await pressKeys(win, 'Escape');
+      s = await waitFor(
+        async () => {
+          const now = await findState(app);
+          return now.shown ? null : now;
+        },
+        { what: 'the bar to close' },
+      );
+      assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
+    },
   );
 });
 

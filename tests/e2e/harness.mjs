@@ -5,6 +5,7 @@ import { spawn, execFile } from 'node:child_process';
 import { constants, openSync } from 'node:fs';
 import { access, copyFile, mkdir, mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:net';
+import { afterEach } from 'node:test';
 import { tmpdir } from 'node:os';
 import { dirname, isAbsolute, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -578,23 +579,37 @@ export async function screenPixel(x, y) {
   return m.slice(1, 4).map(Number);
 }
 
-// Runs fn; when it fails, keeps a picture of the screen in test-results/ and names it in the error.
+// Keeps a picture of the X screen in test-results/ under label, and says where in the error.
+async function pictureForError(label) {
+  const dir = join(repoRoot, 'test-results');
+  const path = join(dir, `e2e-${label.replace(/[^\w.-]+/g, '_').slice(0, 80)}.png`);
+  try {
+    await mkdir(dir, { recursive: true });
+    await screenshotScreen(path);
+    return path;
+  } catch {
+    return null; // no picture; the error itself matters more
+  }
+}
+
+// Runs fn; when it fails, keeps a picture of the screen and names it in the error.
 export async function screenOnFailure(label, fn) {
   try {
     return await fn();
   } catch (e) {
-    const dir = join(repoRoot, 'test-results');
-    const path = join(dir, `e2e-${label.replace(/[^\w.-]+/g, '_').slice(0, 80)}.png`);
-    try {
-      await mkdir(dir, { recursive: true });
-      await screenshotScreen(path);
-      e.message += `\n(screen at failure: ${path})`;
-    } catch {
-      // no picture; the error itself matters more
-    }
+    const path = await pictureForError(label);
+    if (path) e.message += `\n(screen at failure: ${path})`;
     throw e;
   }
 }
+
+// Every test of a file that drives the program through this harness leaves a picture of the screen when it
+// fails, named after the test, so a test needs no wrapper of its own for it.
+afterEach(async (t) => {
+  if (t.passed) return;
+  const path = await pictureForError(t.fullName);
+  if (path) t.diagnostic(`screen at failure: ${path}`);
+});
 
 // Waits for a visible window of pid that is not among `known` (for example a dialog it opens).
 export function newWindow(pid, known, { timeout = 15_000 } = {}) {

@@ -15,7 +15,6 @@ import {
   openFifoWriter,
   run,
   runOvelo,
-  screenOnFailure,
   startOvelo,
   waitFor,
   webProcesses,
@@ -255,7 +254,7 @@ const cases = [
       const fd = await waitFor(() => openFifoWriter(fifo), { timeout: 20_000, what: 'the host to open the FIFO' });
       try {
         const view = await viewState(app);
-        assert.deepEqual([view.err, view.slots, view.dropShown], ['', 0, true]);
+        assert.deepEqual([view.err, view.slots.length, view.dropHidden], ['', 0, false]);
         const size = await app.exec(
           async (p) => (await hostBridge.invoke('read_pdf', { path: p })).byteLength,
           join(dir, 'a.pdf'),
@@ -306,41 +305,43 @@ async function checkOutcome(app, c) {
   const timeout = c.timeout ?? 30_000;
   if (c.err) {
     const view = await waitForView(app, (s) => s.err, c.err, { timeout });
-    assert.deepEqual([view.dropShown, view.slots, view.title], [true, 0, 'Ovelo']);
+    assert.deepEqual([view.dropHidden, view.slots.length, view.title], [false, 0, 'Ovelo']);
     return;
   }
   const { fname, slots, slotWidths } = c.view;
-  const view = await waitForView(app, (s) => [s.fname, s.slots, s.err], [fname, slots, ''], { timeout });
+  const view = await waitForView(app, (s) => [s.fname, s.slots.length, s.err], [fname, slots, ''], { timeout });
   assert.equal(view.count, `/ ${slots}`);
-  assert.equal(view.dropShown, false);
-  if (slotWidths) assert.deepEqual(view.slotWidths, slotWidths);
+  assert.equal(view.dropHidden, true);
+  if (slotWidths)
+    assert.deepEqual(
+      view.slots.map((x) => x.w),
+      slotWidths,
+    );
   await waitForDrawn(app, 1, { timeout });
 }
 
 test('hostile and odd files named on the command line', { timeout: 900_000 }, async (t) => {
   for (const c of cases) {
-    await t.test(c.name, { skip: c.skip, timeout: (c.timeout ?? 30_000) + 60_000 }, () =>
-      screenOnFailure(`hostile-${c.name}`, async () => {
-        const work = await workDir();
-        let app;
-        try {
-          const arg = await c.make(work.dir);
-          const meanwhile = c.meanwhile?.(arg);
-          meanwhile?.catch(() => {}); // awaited below, once the program has started
-          app = await startOvelo({ args: [arg], cwd: work.dir });
-          await meanwhile;
-          await c.during?.(app, work.dir);
-          await checkOutcome(app, c);
-          // Still there and still answering: the page runs script, the host answers a command.
-          assert.equal(await app.exec(() => 6 * 7), 42);
-          assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
-          assert.ok(processAlive(app.pid), 'the program is still running');
-        } finally {
-          await app?.quit();
-          await work.remove();
-        }
-      }),
-    );
+    await t.test(c.name, { skip: c.skip, timeout: (c.timeout ?? 30_000) + 60_000 }, async () => {
+      const work = await workDir();
+      let app;
+      try {
+        const arg = await c.make(work.dir);
+        const meanwhile = c.meanwhile?.(arg);
+        meanwhile?.catch(() => {}); // awaited below, once the program has started
+        app = await startOvelo({ args: [arg], cwd: work.dir });
+        await meanwhile;
+        await c.during?.(app, work.dir);
+        await checkOutcome(app, c);
+        // Still there and still answering: the page runs script, the host answers a command.
+        assert.equal(await app.exec(() => 6 * 7), 42);
+        assert.deepEqual(await app.exec(() => hostBridge.invoke('pending_files', {})), []);
+        assert.ok(processAlive(app.pid), 'the program is still running');
+      } finally {
+        await app?.quit();
+        await work.remove();
+      }
+    });
   }
 });
 

@@ -2,7 +2,7 @@
 // the view, and resizing the window re-fits the pages only while the view is in fit mode.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, screenOnFailure, startOvelo, workDir } from './harness.mjs';
+import { pressKeys, startOvelo, workDir } from './harness.mjs';
 import { clickElement, waitForDrawn, waitForScrolledTo, waitForTitle, waitForView } from './viewer-helpers.mjs';
 
 // Opens twelve.pdf from the command line and waits until page 1 is on screen.
@@ -39,53 +39,49 @@ describe('keys on the window', () => {
     app = opened;
   });
 
-  test('page keys move the view and the page field, zoom keys step the zoom', { timeout: 120_000 }, () =>
-    screenOnFailure('navigate-keys', async () => {
-      const win = await app.windowId();
-      // The pages are 612 units wide (w: the slot width). In a 1100 px window the first view is
-      // capped at 900 px: 147 %. Each row builds on the one before; zoom keeps the page, page
-      // keys keep the zoom.
-      const presses = [
-        { key: 'Right', pg: '2', zl: '147%', w: 900 },
-        { key: 'Right', pg: '3', zl: '147%', w: 900 },
-        { key: 'ctrl+Next', pg: '4', zl: '147%', w: 900 },
-        { key: 'Left', pg: '3', zl: '147%', w: 900 },
-        { key: 'End', pg: '12', zl: '147%', w: 900 },
-        { key: 'Right', pg: '12', zl: '147%', w: 900 },
-        { key: 'Home', pg: '1', zl: '147%', w: 900 },
-        { key: 'Left', pg: '1', zl: '147%', w: 900 },
-        { key: 'plus', pg: '1', zl: '150%', w: 918 },
-        { key: 'equal', pg: '1', zl: '175%', w: 1071 },
-        { key: 'minus', pg: '1', zl: '150%', w: 918 },
-        { key: 'minus', pg: '1', zl: '125%', w: 765 },
-        { key: 'Right', pg: '2', zl: '125%', w: 765 },
-        { key: 'plus', pg: '2', zl: '150%', w: 918 },
-      ];
-      for (const { key, pg, zl, w } of presses) {
-        await pressKeys(win, key);
-        const view = await waitForView(app, (s) => [s.pg, s.zl], [pg, zl], {
-          what: `${key} to show page ${pg} at ${zl}`,
-        });
-        assert.equal(view.slotWidths[0], w, `${key}: slot width at ${zl}`);
-        await waitForScrolledTo(app, Number(pg));
-        await waitForDrawn(app, Number(pg));
-      }
-    }),
-  );
+  test('page keys move the view and the page field, zoom keys step the zoom', { timeout: 120_000 }, async () => {
+    const win = await app.windowId();
+    // The pages are 612 units wide (w: the slot width). In a 1100 px window the first view is
+    // capped at 900 px: 147 %. Each row builds on the one before; zoom keeps the page, page
+    // keys keep the zoom.
+    const presses = [
+      { key: 'Right', pg: '2', zl: '147%', w: 900 },
+      { key: 'Right', pg: '3', zl: '147%', w: 900 },
+      { key: 'ctrl+Next', pg: '4', zl: '147%', w: 900 },
+      { key: 'Left', pg: '3', zl: '147%', w: 900 },
+      { key: 'End', pg: '12', zl: '147%', w: 900 },
+      { key: 'Right', pg: '12', zl: '147%', w: 900 },
+      { key: 'Home', pg: '1', zl: '147%', w: 900 },
+      { key: 'Left', pg: '1', zl: '147%', w: 900 },
+      { key: 'plus', pg: '1', zl: '150%', w: 918 },
+      { key: 'equal', pg: '1', zl: '175%', w: 1071 },
+      { key: 'minus', pg: '1', zl: '150%', w: 918 },
+      { key: 'minus', pg: '1', zl: '125%', w: 765 },
+      { key: 'Right', pg: '2', zl: '125%', w: 765 },
+      { key: 'plus', pg: '2', zl: '150%', w: 918 },
+    ];
+    for (const { key, pg, zl, w } of presses) {
+      await pressKeys(win, key);
+      const view = await waitForView(app, (s) => [s.pg, s.zl], [pg, zl], {
+        what: `${key} to show page ${pg} at ${zl}`,
+      });
+      assert.equal(view.slots[0].w, w, `${key}: slot width at ${zl}`);
+      await waitForScrolledTo(app, Number(pg));
+      await waitForDrawn(app, Number(pg));
+    }
+  });
 
-  test('keys typed into the page field are not commands', { timeout: 60_000 }, () =>
-    screenOnFailure('navigate-field-keys', async () => {
-      const win = await app.windowId();
-      await pressKeys(win, 'Home');
-      await waitForView(app, (s) => s.pg, '1');
-      await clickElement(app, '#pg');
-      // End in the field moves its caret; the digits then commit with Enter.
-      await pressKeys(win, 'End', 'BackSpace', '7', 'Return');
-      await waitForView(app, (s) => s.pg, '7');
-      await waitForScrolledTo(app, 7);
-      assert.equal(await app.exec(() => document.activeElement.id), '', 'Enter took the focus off the field');
-    }),
-  );
+  test('keys typed into the page field are not commands', { timeout: 60_000 }, async () => {
+    const win = await app.windowId();
+    await pressKeys(win, 'Home');
+    await waitForView(app, (s) => s.pg, '1');
+    await clickElement(app, '#pg');
+    // End in the field moves its caret; the digits then commit with Enter.
+    await pressKeys(win, 'End', 'BackSpace', '7', 'Return');
+    await waitForView(app, (s) => s.pg, '7');
+    await waitForScrolledTo(app, 7);
+    assert.equal(await app.exec(() => document.activeElement.id), '', 'Enter took the focus off the field');
+  });
 });
 
 describe('resizing the window', () => {
@@ -98,7 +94,7 @@ describe('resizing the window', () => {
 
   // The page's own count of layouts (each one replaces every slot). The wait is set up in the page
   // before the resize and awaited after it (WebDriver runs one command at a time); it lasts until the
-  // web view has reported the new size and the re-fit delay has passed several times over.
+  // web view has reported the new size and every timer the page set for it has fired.
   const countLayouts = () =>
     app.exec(() => {
       window.e2eLayouts = 0;
@@ -110,12 +106,22 @@ describe('resizing the window', () => {
     app.exec(() => {
       const main = document.getElementById('main');
       const before = main.clientWidth;
+      // The delays of the timers the page sets from now on: a re-fit it decides on waits for one.
+      const delays = [];
+      const setTimer = window.setTimeout;
+      window.setTimeout = (fn, ms = 0, ...rest) => {
+        delays.push(ms);
+        return setTimer(fn, ms, ...rest);
+      };
       window.e2eSettled = new Promise((resolve) => {
-        // An observer reports the current size once when it starts watching; wait for a new one.
+        // An observer reports the current size once when it starts watching; wait for a new one. The page's
+        // own observer is told first, so whatever it decided is among the timers by then, and a timer set
+        // now with the longest of their delays fires after all of them.
         const seen = new ResizeObserver(() => {
           if (main.clientWidth === before) return;
           seen.disconnect();
-          setTimeout(() => resolve(window.e2eLayouts), 1000);
+          window.setTimeout = setTimer;
+          setTimer(() => resolve(window.e2eLayouts), Math.max(0, ...delays));
         });
         seen.observe(main);
       });
@@ -125,37 +131,36 @@ describe('resizing the window', () => {
   test(
     'in fit mode a new width re-fits the pages; zoomed, it does not; after Fit it fills the width',
     { timeout: 120_000 },
-    () =>
-      screenOnFailure('navigate-resize', async () => {
-        // The pages fill the width less the column's 24 px padding, up to the cap of 900 px.
-        const fits = [
-          { width: 800, zl: '127%', w: 776 },
-          { width: 520, zl: '81%', w: 496 },
-          { width: 1100, zl: '147%', w: 900 },
-        ];
-        for (const { width, zl, w } of fits) {
-          await setWidth(width);
-          const view = await waitForView(app, (s) => s.zl, zl, { what: `${zl} at width ${width}` });
-          assert.equal(view.slotWidths[0], w, `slot width at ${width}`);
-          await waitForDrawn(app, 1);
-        }
-
-        // A zoom leaves fit mode: a new width changes nothing.
-        await pressKeys(await app.windowId(), 'plus');
-        await waitForView(app, (s) => s.zl, '150%');
-        await countLayouts();
-        await watchNextResize();
-        await setWidth(800);
-        assert.equal(await layoutsOnceSettled(), 0, 'no layout after a resize while zoomed');
-        await waitForView(app, (s) => [s.zl, s.clientWidth], ['150%', 800]);
-
-        // Fit fills the width without the cap, and resizing follows it again.
-        await clickElement(app, '#fit');
-        await waitForView(app, (s) => s.zl, '127%');
-        await setWidth(1100);
-        const view = await waitForView(app, (s) => s.zl, '176%');
-        assert.equal(view.slotWidths[0], 1076);
+    async () => {
+      // The pages fill the width less the column's 24 px padding, up to the cap of 900 px.
+      const fits = [
+        { width: 800, zl: '127%', w: 776 },
+        { width: 520, zl: '81%', w: 496 },
+        { width: 1100, zl: '147%', w: 900 },
+      ];
+      for (const { width, zl, w } of fits) {
+        await setWidth(width);
+        const view = await waitForView(app, (s) => s.zl, zl, { what: `${zl} at width ${width}` });
+        assert.equal(view.slots[0].w, w, `slot width at ${width}`);
         await waitForDrawn(app, 1);
-      }),
+      }
+
+      // A zoom leaves fit mode: a new width changes nothing.
+      await pressKeys(await app.windowId(), 'plus');
+      await waitForView(app, (s) => s.zl, '150%');
+      await countLayouts();
+      await watchNextResize();
+      await setWidth(800);
+      assert.equal(await layoutsOnceSettled(), 0, 'no layout after a resize while zoomed');
+      await waitForView(app, (s) => [s.zl, s.clientWidth], ['150%', 800]);
+
+      // Fit fills the width without the cap, and resizing follows it again.
+      await clickElement(app, '#fit');
+      await waitForView(app, (s) => s.zl, '127%');
+      await setWidth(1100);
+      const view = await waitForView(app, (s) => s.zl, '176%');
+      assert.equal(view.slots[0].w, 1076);
+      await waitForDrawn(app, 1);
+    },
   );
 });

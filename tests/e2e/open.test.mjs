@@ -14,7 +14,10 @@ import {
   waitForView,
 } from './viewer-helpers.mjs';
 
-const DOCUMENT_CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'];
+const CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'];
+// The view's `disabled` with the controls named disabled and the others enabled.
+const disabledOnly = (...ids) => Object.fromEntries(CONTROLS.map((id) => [id, ids.includes(id)]));
+const DOCUMENT_CONTROLS = disabledOnly(...CONTROLS);
 
 // Starts the program in a folder holding copies of fixtures; run(app, dir) does the checks.
 async function withProgram(t, { files = {}, args = [] }, run) {
@@ -30,21 +33,19 @@ async function withProgram(t, { files = {}, args = [] }, run) {
 
 describe('opening from the command line', () => {
   test('with a.pdf and b.pdf it opens b.pdf, one slot per page, page 1 drawn', { timeout: 120_000 }, (t) =>
-    screenOnFailure('open-last-argument', () =>
-      withProgram(t, { files: { 'a.pdf': 'a.pdf', 'b.pdf': 'b.pdf' }, args: ['a.pdf', 'b.pdf'] }, async (app) => {
-        // a.pdf has two pages and b.pdf three, so the slot count also tells which one opened.
-        const view = await waitForTitle(app, 'b.pdf · Ovelo');
-        assert.equal(view.fname, 'b.pdf');
-        assert.equal(view.slots, 3);
-        assert.equal(view.count, '/ 3');
-        assert.equal(view.pg, '1');
-        assert.equal(view.dropShown, false);
-        assert.equal(view.err, '');
-        // On page 1 of three only the previous button stays disabled.
-        assert.deepEqual(view.disabled, ['prev']);
-        await waitForDrawn(app, 1);
-      }),
-    ),
+    withProgram(t, { files: { 'a.pdf': 'a.pdf', 'b.pdf': 'b.pdf' }, args: ['a.pdf', 'b.pdf'] }, async (app) => {
+      // a.pdf has two pages and b.pdf three, so the slot count also tells which one opened.
+      const view = await waitForTitle(app, 'b.pdf · Ovelo');
+      assert.equal(view.fname, 'b.pdf');
+      assert.equal(view.slots.length, 3);
+      assert.equal(view.count, '/ 3');
+      assert.equal(view.pg, '1');
+      assert.equal(view.dropHidden, true);
+      assert.equal(view.err, '');
+      // On page 1 of three only the previous button stays disabled.
+      assert.deepEqual(view.disabled, disabledOnly('prev'));
+      await waitForDrawn(app, 1);
+    }),
   );
 
   // A file manager hands over a name as its bytes; this one is résumé.pdf in Latin-1, which is not UTF-8.
@@ -93,41 +94,37 @@ describe('opening from the command line', () => {
   ];
   for (const { name, files, arg, err } of failures) {
     test(`started with ${name} it says "${err}"`, { timeout: 120_000 }, (t) =>
-      screenOnFailure(`open-fails-${arg}`, () =>
-        withProgram(t, { files, args: [arg] }, async (app) => {
-          const view = await waitForView(app, (s) => s.err, err);
-          assert.equal(view.dropShown, true);
-          assert.equal(view.title, 'Ovelo');
-          assert.equal(view.slots, 0);
-          assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
-        }),
-      ),
+      withProgram(t, { files, args: [arg] }, async (app) => {
+        const view = await waitForView(app, (s) => s.err, err);
+        assert.equal(view.dropHidden, false);
+        assert.equal(view.title, 'Ovelo');
+        assert.equal(view.slots.length, 0);
+        assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
+      }),
     );
   }
 
   // Nothing to open: no argument, or only arguments that are not PDF paths.
   for (const args of [[], ['notes.txt']]) {
     test(`started with ${JSON.stringify(args)} it shows the drop zone without a message`, { timeout: 120_000 }, (t) =>
-      screenOnFailure(`open-nothing-${args.length}`, () =>
-        withProgram(t, { files: { 'notes.txt': 'notes.txt' }, args }, async (app) => {
-          // The page asks the host for its pending files at start; let that answer arrive.
-          assert.deepEqual(await app.exec(() => window.hostBridge.invoke('pending_files', {})), []);
-          const view = await viewState(app);
-          assert.equal(view.title, 'Ovelo');
-          assert.equal(view.dropShown, true);
-          assert.equal(view.err, '');
-          assert.equal(view.slots, 0);
-          assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
-          assert.equal(
-            await app.exec(() => {
-              const zone = document.querySelector('#drop .zone');
-              const box = zone.getBoundingClientRect();
-              return `${zone.querySelector('h1').textContent} ${box.width > 0 && box.height > 0}`;
-            }),
-            'Drop a PDF here true',
-          );
-        }),
-      ),
+      withProgram(t, { files: { 'notes.txt': 'notes.txt' }, args }, async (app) => {
+        // The page asks the host for its pending files at start; let that answer arrive.
+        assert.deepEqual(await app.exec(() => window.hostBridge.invoke('pending_files', {})), []);
+        const view = await viewState(app);
+        assert.equal(view.title, 'Ovelo');
+        assert.equal(view.dropHidden, false);
+        assert.equal(view.err, '');
+        assert.equal(view.slots.length, 0);
+        assert.deepEqual(view.disabled, DOCUMENT_CONTROLS);
+        assert.equal(
+          await app.exec(() => {
+            const zone = document.querySelector('#drop .zone');
+            const box = zone.getBoundingClientRect();
+            return `${zone.querySelector('h1').textContent} ${box.width > 0 && box.height > 0}`;
+          }),
+          'Drop a PDF here true',
+        );
+      }),
     );
   }
 });
@@ -137,32 +134,30 @@ describe('opening through the file input', () => {
     'a chosen file opens, another replaces it, and the same file chosen again opens anew',
     { timeout: 180_000 },
     (t) =>
-      screenOnFailure('open-file-input', () =>
-        withProgram(t, { files: { 'one.pdf': 'one.pdf', 'twelve.pdf': 'pages-12.pdf' } }, async (app, dir) => {
-          await chooseFile(app, join(dir, 'one.pdf'));
-          let view = await waitForTitle(app, 'one.pdf · Ovelo');
-          assert.equal(view.slots, 1);
-          assert.equal(view.dropShown, false);
-          // One page: both page buttons stay disabled, every other control is enabled.
-          assert.deepEqual(view.disabled, ['prev', 'next']);
-          await waitForDrawn(app, 1);
+      withProgram(t, { files: { 'one.pdf': 'one.pdf', 'twelve.pdf': 'pages-12.pdf' } }, async (app, dir) => {
+        await chooseFile(app, join(dir, 'one.pdf'));
+        let view = await waitForTitle(app, 'one.pdf · Ovelo');
+        assert.equal(view.slots.length, 1);
+        assert.equal(view.dropHidden, true);
+        // One page: both page buttons stay disabled, every other control is enabled.
+        assert.deepEqual(view.disabled, disabledOnly('prev', 'next'));
+        await waitForDrawn(app, 1);
 
-          await chooseFile(app, join(dir, 'twelve.pdf'));
-          view = await waitForTitle(app, 'twelve.pdf · Ovelo');
-          assert.equal(view.slots, 12);
-          assert.equal(view.count, '/ 12');
-          // The input is cleared after each choice, so choosing the same file again is seen.
-          assert.equal(await app.exec(() => document.getElementById('fi').value), '');
+        await chooseFile(app, join(dir, 'twelve.pdf'));
+        view = await waitForTitle(app, 'twelve.pdf · Ovelo');
+        assert.equal(view.slots.length, 12);
+        assert.equal(view.count, '/ 12');
+        // The input is cleared after each choice, so choosing the same file again is seen.
+        assert.equal(await app.exec(() => document.getElementById('fi').value), '');
 
-          // Move away from page 1; a fresh load of the same file brings the view back to it.
-          await pressKeys(await app.windowId(), 'End');
-          await waitForView(app, (s) => s.pg, '12');
-          await waitForScrolledTo(app, 12);
-          await chooseFile(app, join(dir, 'twelve.pdf'));
-          view = await waitForView(app, (s) => [s.pg, s.scrollTop], ['1', 8]);
-          assert.equal(view.title, 'twelve.pdf · Ovelo');
-          await waitForDrawn(app, 1);
-        }),
-      ),
+        // Move away from page 1; a fresh load of the same file brings the view back to it.
+        await pressKeys(await app.windowId(), 'End');
+        await waitForView(app, (s) => s.pg, '12');
+        await waitForScrolledTo(app, 12);
+        await chooseFile(app, join(dir, 'twelve.pdf'));
+        view = await waitForView(app, (s) => [s.pg, s.scrollTop], ['1', 8]);
+        assert.equal(view.title, 'twelve.pdf · Ovelo');
+        await waitForDrawn(app, 1);
+      }),
   );
 });

@@ -9,7 +9,10 @@ import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { makeUserDirs, oveloBin, run, screenOnFailure, searchWindows, waitFor, xdotool } from './harness.mjs';
+import { createRequire } from 'node:module';
+import { makeUserDirs, oveloBin, run, searchWindows, waitFor, xdotool } from './harness.mjs';
+
+const { buildPdf } = createRequire(import.meta.url)('../fixtures/make.js');
 
 const APP = 'com.morvix.ovelo.desktop';
 const MIME_CACHE = '/usr/share/applications/mimeinfo.cache';
@@ -25,26 +28,7 @@ const notRoot = process.getuid() !== 0 && 'skipped: installing the .deb system-w
 
 // One page filled with pure magenta, a colour the page's own interface never uses, so its pixels on the
 // screen can only come from the drawn document.
-function magentaPdf() {
-  const content = '1 0 1 rg 0 0 612 792 re f';
-  const objects = [
-    '<< /Type /Catalog /Pages 2 0 R >>',
-    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
-    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>',
-    `<< /Length ${content.length} >>\nstream\n${content}\nendstream`,
-  ];
-  let pdf = '%PDF-1.4\n';
-  const offsets = objects.map((body, i) => {
-    const at = pdf.length;
-    pdf += `${i + 1} 0 obj\n${body}\nendobj\n`;
-    return at;
-  });
-  const xref = pdf.length;
-  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
-  pdf += offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('');
-  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  return pdf;
-}
+const magentaPdf = () => buildPdf([{ w: 612, h: 792, content: '1 0 1 rg 0 0 612 792 re f' }]);
 
 // Share of the window's pixels that are exactly magenta.
 async function magentaShare(windowId) {
@@ -111,7 +95,7 @@ test(
 
     await t.test('gio open on a PDF starts Ovelo with that document drawn', async () => {
       const pdf = join(user.home, 'magenta page.pdf');
-      await writeFile(pdf, magentaPdf(), 'latin1');
+      await writeFile(pdf, magentaPdf());
       const before = await searchWindows({ name: '^Ovelo' });
       // The program it starts inherits gio's output, so this waits for gio's own exit, not for its output to
       // close: that would last as long as the program.
@@ -131,13 +115,11 @@ test(
       const argv = (await readFile(`/proc/${pid}/cmdline`, 'utf8')).split('\0').filter(Boolean);
       assert.deepEqual(argv, ['ovelo', pdf], 'started by the desktop entry with the chosen file');
 
-      await screenOnFailure('package-gio-open', () =>
-        waitFor(async () => (await magentaShare(windowId)) > 0.2, {
-          timeout: 30_000,
-          interval: 500,
-          what: 'the magenta page drawn in the window',
-        }),
-      );
+      await waitFor(async () => (await magentaShare(windowId)) > 0.2, {
+        timeout: 30_000,
+        interval: 500,
+        what: 'the magenta page drawn in the window',
+      });
 
       // Docks and task switchers tie the window to its entry by its class: the entry's StartupWMClass, which
       // is also the entry's own name.

@@ -6,7 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
-import { install, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
+import { install, startOvelo, waitFor, workDir } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
 import { waitForTitle } from './viewer-helpers.mjs';
 
@@ -64,58 +64,58 @@ describe('a 1 GiB document from the command line: the bar while it opens, gone o
     test(
       extension ? 'with the extension: no amount while the bytes come' : 'without it: the bytes received of the size',
       { timeout: 300_000 },
-      (t) =>
-        screenOnFailure(`progress-${name}`, async () => {
-          const program = await install({ extension });
-          let app;
-          t.after(async () => {
-            await app?.quit();
-            await program.remove();
-          });
-          app = await startOvelo({
-            args: ['big.pdf'],
-            cwd: work.dir,
-            bin: program.bin,
-            ready: recordBar,
-            readyTimeout: 60_000,
-          });
+      async (t) => {
+        const program = await install({ extension });
+        let app;
+        t.after(async () => {
+          await app?.quit();
+          await program.remove();
+        });
+        app = await startOvelo({
+          args: ['big.pdf'],
+          cwd: work.dir,
+          bin: program.bin,
+          ready: recordBar,
+          readyTimeout: 60_000,
+        });
 
-          // Pictures of the window with the bar in it: as soon as it shows and, when it tells how many bytes
-          // have come, a good part of the way along.
-          const shown = await waitFor(() => bar(app), { timeout: 120_000, interval: 20, what: 'the progress bar' });
-          assert.equal(shown.label, 'Opening big.pdf');
-          await picture(app, `${name}-opening`);
-          const along = await waitFor(
-            async () => {
-              const now = await bar(app);
-              return now === null ? 'gone' : now.part >= 0.4 && 'along';
-            },
-            { timeout: 240_000, interval: 20, what: 'the bar to move on' },
-          );
-          if (along === 'along') await picture(app, `${name}-along`);
+        // Pictures of the window with the bar in it: as soon as it shows and, when it tells how many bytes
+        // have come, a good part of the way along.
+        const shown = await waitFor(() => bar(app), { timeout: 120_000, interval: 20, what: 'the progress bar' });
+        assert.equal(shown.label, 'Opening big.pdf');
+        await picture(app, `${name}-opening`);
+        const along = await waitFor(
+          async () => {
+            const now = await bar(app);
+            return now === null ? 'gone' : now.part >= 0.4 && 'along';
+          },
+          { timeout: 240_000, interval: 20, what: 'the bar to move on' },
+        );
+        if (along === 'along') await picture(app, `${name}-along`);
 
-          await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 240_000 });
-          const states = await app.exec(() => window.e2eBar);
-          const seen = states.filter(Boolean);
-          assert.ok(
-            seen.every((s) => s.label === 'Opening big.pdf'),
-            JSON.stringify(seen.slice(0, 5)),
-          );
-          assert.equal(states.at(-1), null, 'the bar is gone once the document is shown');
-          const bytes = seen.filter((s) => s.text && s.text.endsWith(' MB'));
-          const pages = seen.filter((s) => s.text && s.text.endsWith(' pages'));
-          for (const s of bytes) assert.equal(Number(s.max), SIZE, JSON.stringify(s));
-          const received = bytes.map((s) => Number(s.now));
-          assert.deepEqual(
-            received,
-            [...received].sort((a, b) => a - b),
-            'the bytes received only grow',
-          );
-          if (extension) assert.deepEqual(bytes, [], 'a file that arrives whole tells no amount');
-          else assert.equal(received.at(-1), SIZE, 'the bar follows the slices to the last');
-          for (const s of pages) assert.equal(s.max, '1', JSON.stringify(s));
-          t.diagnostic(`bar states: ${seen.length}, with bytes: ${bytes.length}, with pages: ${pages.length}`);
-        }),
+        await waitForTitle(app, 'big.pdf · Ovelo', { timeout: 240_000 });
+        const states = await app.exec(() => window.e2eBar);
+        const seen = states.filter(Boolean);
+        assert.ok(seen.length > 0, 'the bar was seen');
+        assert.ok(
+          seen.every((s) => s.label === 'Opening big.pdf'),
+          JSON.stringify(seen.slice(0, 5)),
+        );
+        assert.equal(states.at(-1), null, 'the bar is gone once the document is shown');
+        const bytes = seen.filter((s) => s.text && s.text.endsWith(' MB'));
+        const pages = seen.filter((s) => s.text && s.text.endsWith(' pages'));
+        for (const s of bytes) assert.equal(Number(s.max), SIZE, JSON.stringify(s));
+        const received = bytes.map((s) => Number(s.now));
+        assert.deepEqual(
+          received,
+          [...received].sort((a, b) => a - b),
+          'the bytes received only grow',
+        );
+        if (extension) assert.deepEqual(bytes, [], 'a file that arrives whole tells no amount');
+        else assert.equal(received.at(-1), SIZE, 'the bar follows the slices to the last');
+        for (const s of pages) assert.equal(s.max, '1', JSON.stringify(s));
+        t.diagnostic(`bar states: ${seen.length}, with bytes: ${bytes.length}, with pages: ${pages.length}`);
+      },
     );
   }
 });

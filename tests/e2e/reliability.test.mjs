@@ -16,7 +16,6 @@ import {
   oveloBin,
   run,
   runOvelo,
-  sleep,
   startOvelo,
   waitFor,
   workDir,
@@ -134,13 +133,6 @@ function fetchRaw(app, address, init) {
 }
 
 describe('the bridge of the real program at its edges', () => {
-  test('an error text that is not UTF-8 still settles the call', { timeout: 120_000 }, async (t) => {
-    const app = await startOvelo();
-    t.after(() => app.quit());
-    const raw = await fetchRaw(app, 'ipc://localhost/%FF', { method: 'POST', body: '{}' });
-    assert.deepEqual(raw, { status: 400, type: 'application/json', body: '"Command \uFFFD not found"' });
-  });
-
   // The page's answer also asks for the fonts ahead of need: its first frame waits for its text face, which
   // its style sheet alone would ask for only after the library scripts have run.
   test(
@@ -214,6 +206,14 @@ describe('the bridge of the real program at its edges', () => {
   });
 });
 
+// Whether process pid holds path open.
+async function holdsOpen(pid, path) {
+  for (const fd of await readdir(`/proc/${pid}/fd`)) {
+    if ((await readlink(`/proc/${pid}/fd/${fd}`).catch(() => null)) === path) return true;
+  }
+  return false;
+}
+
 // Large answers travel in slices only where the web-process extension is not installed, so these run without it.
 describe('bytes kept for slices belong to the page that asked', () => {
   const MB20 = 20 * 2 ** 20;
@@ -258,11 +258,16 @@ describe('bytes kept for slices belong to the page that asked', () => {
       8 * 2 ** 20,
     );
     assert.equal(rejected, 'Array buffer allocation failed');
-    await waitFor(async () => (await firstSlice(app)).status === 400, {
+    // The bridge sends the release without waiting for it, so the buffer goes a moment after the rejection.
+    const want = JSON.stringify(gone);
+    let last;
+    await waitFor(async () => JSON.stringify((last = await firstSlice(app))) === want, {
       timeout: 10_000,
       what: 'the buffer to go',
-    }).catch(() => {});
-    assert.deepEqual(await firstSlice(app), gone);
+    }).catch((e) => {
+      e.message += ` (slice 1 answered ${last?.status}, ${last?.type})`;
+      throw e;
+    });
   });
 
   test('an answer that arrives after the page reloaded is not kept', { timeout: 120_000 }, async (t) => {
@@ -290,7 +295,19 @@ describe('bytes kept for slices belong to the page that asked', () => {
     // A blocking writer of its own puts the bytes in; closing ours then ends the file.
     await run('sh', ['-c', `head -c ${MB20} /dev/zero > "$0"`, fifo], { timeout: 60_000 });
     closeSync(writer);
-    await sleep(1_000);
+    // The host closes the FIFO once it has read to its end, and only then hands the answer to the main thread.
+    await waitFor(async () => !(await holdsOpen(app.pid, fifo)), {
+      timeout: 20_000,
+      what: 'the host to read the FIFO to its end',
+    });
+    // The main thread takes answers in the order they were handed to it, so a later large answer comes after
+    // the late one: a late answer wrongly kept would still hold its buffer (1, the first) once the later
+    // answer has been fetched and its own buffer forgotten.
+    await writeFile(join(work.dir, 'later.pdf'), Buffer.alloc(MB20, 1));
+    const later = await app.exec(
+      async () => (await window.hostBridge.invoke('read_pdf', { path: 'later.pdf' })).byteLength,
+    );
+    assert.equal(later, MB20);
     assert.deepEqual(await firstSlice(app), gone);
   });
 });

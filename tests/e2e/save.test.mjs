@@ -28,11 +28,13 @@ const patternBytes = (length) => {
   return bytes;
 };
 
-// Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up.
-// A data of {pattern: length} is sent as those bytes, a Uint8Array. The answer lands in
-// window.saveAnswers[slot].
-function startSave(app, args, slot = 0) {
-  return app.exec(
+// Starts save_pdf in the page without waiting for it: the call stays open while the dialog is up. Each call
+// gets a slot of its own in window.saveAnswers, so an answer that comes late never passes for a later call's;
+// returns the slot's name. A data of {pattern: length} is sent as those bytes, a Uint8Array.
+let saves = 0;
+async function startSave(app, args) {
+  const slot = `save-${++saves}`;
+  await app.exec(
     (args, slot, makeBytes) => {
       window.saveAnswers ??= {};
       window.saveAnswers[slot] = null;
@@ -50,9 +52,10 @@ function startSave(app, args, slot = 0) {
     slot,
     patternBytes.toString(),
   );
+  return slot;
 }
 
-const saveAnswer = (app, slot = 0, timeout = 30_000) =>
+const saveAnswer = (app, slot, timeout = 30_000) =>
   waitFor(() => app.exec((slot) => window.saveAnswers[slot], slot), { timeout, what: 'save_pdf to answer' });
 
 const saved = (value) => ({ ok: true, value });
@@ -89,10 +92,10 @@ describe('save_pdf with the GTK save dialog', () => {
 
   // Opens the dialog with args, then lets answerDialog(dialogId) act on it; returns the call's answer.
   async function saveThrough(args, answerDialog) {
-    await startSave(app, args);
+    const slot = await startSave(app, args);
     const dialog = await newWindow(app.pid, mainWindows);
-    await answerDialog(dialog);
-    return saveAnswer(app);
+    await answerDialog(dialog, slot);
+    return saveAnswer(app, slot);
   }
 
   // Types a full path over the suggested name and confirms it.
@@ -172,7 +175,7 @@ describe('save_pdf with the GTK save dialog', () => {
       ];
       for (const { answer, chooserKey, result, content } of cases) {
         await writeFile(join(work.dir, 'old.pdf'), 'old content');
-        const got = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, async (dialog) => {
+        const got = await saveThrough({ data: 'QUI=', name: 'x.pdf' }, async (dialog, slot) => {
           await pressKeys(dialog, 'ctrl+a');
           await typeText(dialog, join(work.dir, 'old.pdf'));
           const known = await settledWindows(app.pid);
@@ -185,7 +188,7 @@ describe('save_pdf with the GTK save dialog', () => {
           await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(question), {
             what: 'the question to close',
           });
-          assert.equal(await app.exec(() => window.saveAnswers[0]), null, `${answer}: the call is still open`);
+          assert.equal(await app.exec((s) => window.saveAnswers[s], slot), null, `${answer}: the call is still open`);
           await pressKeys(dialog, chooserKey);
         });
         // Replacing is confirmed once: the host writes without asking again.
@@ -245,16 +248,16 @@ describe('save_pdf with the GTK save dialog', () => {
 
   test('two saves at once open two dialogs, and each writes its own file', { timeout: 120_000 }, () =>
     screenOnFailure('save-two', async () => {
-      await startSave(app, { data: 'QQ==', name: 'first.pdf' }, 'first');
+      const firstSlot = await startSave(app, { data: 'QQ==', name: 'first.pdf' });
       const first = await newWindow(app.pid, mainWindows);
-      await startSave(app, { data: 'QUI=', name: 'second.pdf' }, 'second');
+      const secondSlot = await startSave(app, { data: 'QUI=', name: 'second.pdf' });
       const second = await newWindow(app.pid, [...mainWindows, first]);
       // Answer the later dialog first: neither call waits for the other.
       await choose(join(work.dir, 'two-b.pdf'))(second);
-      assert.deepEqual(await saveAnswer(app, 'second'), saved('two-b.pdf'));
-      assert.equal(await app.exec(() => window.saveAnswers.first), null, 'the first call is still open');
+      assert.deepEqual(await saveAnswer(app, secondSlot), saved('two-b.pdf'));
+      assert.equal(await app.exec((s) => window.saveAnswers[s], firstSlot), null, 'the first call is still open');
       await choose(join(work.dir, 'two-a.pdf'))(first);
-      assert.deepEqual(await saveAnswer(app, 'first'), saved('two-a.pdf'));
+      assert.deepEqual(await saveAnswer(app, firstSlot), saved('two-a.pdf'));
       assert.equal(await readFile(join(work.dir, 'two-a.pdf'), 'latin1'), 'A');
       assert.equal(await readFile(join(work.dir, 'two-b.pdf'), 'latin1'), 'AB');
     }),
@@ -295,8 +298,7 @@ describe('save_pdf with the GTK save dialog', () => {
       ];
       const files = (await readdir(work.dir)).sort();
       for (const [args, text] of cases) {
-        await startSave(app, args);
-        assert.deepEqual(await saveAnswer(app), rejected(text), JSON.stringify(args));
+        assert.deepEqual(await saveAnswer(app, await startSave(app, args)), rejected(text), JSON.stringify(args));
       }
       assert.deepEqual(await searchWindows({ pid: app.pid }), mainWindows, 'no dialog opened');
       assert.deepEqual((await readdir(work.dir)).sort(), files, 'nothing written');

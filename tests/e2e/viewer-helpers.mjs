@@ -14,28 +14,10 @@ import {
   watchResident,
   xdotool,
 } from './harness.mjs';
+import { readView } from '../view-state.mjs';
 
-// One snapshot of the viewer's visible state.
-export function viewState(app) {
-  return app.exec(() => {
-    const $ = (id) => document.getElementById(id);
-    const slots = [...document.querySelectorAll('#pages > .page')];
-    return {
-      title: document.title,
-      fname: $('fname').textContent,
-      pg: $('pg').value,
-      count: $('count').textContent,
-      zl: $('zl').textContent,
-      err: $('err').textContent,
-      dropShown: !$('drop').classList.contains('hide'),
-      slots: slots.length,
-      slotWidths: slots.map((el) => el.offsetWidth),
-      disabled: ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'].filter((id) => $(id).disabled),
-      scrollTop: Math.round($('main').scrollTop),
-      clientWidth: $('main').clientWidth,
-    };
-  });
-}
+// One snapshot of what the viewer shows, in the page tests' shape.
+export const viewState = (app) => app.exec(readView);
 
 // Polls viewState until pick(state) deep-equals-by-JSON `expected`; the error names the last state seen.
 export async function waitForView(app, pick, expected, { timeout = 20_000, what } = {}) {

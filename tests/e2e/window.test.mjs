@@ -2,8 +2,7 @@
 // zoom, and how the program starts and ends.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { createHash } from 'node:crypto';
-import { access, readdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { access, readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   startOvelo,
@@ -112,84 +111,24 @@ describe('the window and its page', () => {
     },
   );
 
-  test('listen resolves with an unlisten function', { timeout: 120_000 }, async () => {
-    const r = await app.exec(async () => {
-      const unlisten = await hostBridge.listen('open-files', () => {});
-      return { type: typeof unlisten, result: unlisten() === undefined };
-    });
-    assert.deepEqual(r, { type: 'function', result: true });
-  });
-
   test(
-    'answers arrive as JSON, as an ArrayBuffer of the exact bytes, or as a rejection with a string',
+    'listen resolves with an unlisten function, after which the handler hears no more',
     { timeout: 120_000 },
     async () => {
-      const expected = [...(await readFile(join(work.dir, 'a.pdf')))];
-      const r = await app.exec(
-        async (path) => {
-          const list = await hostBridge.invoke('pending_files', {});
-          const buf = await hostBridge.invoke('read_pdf', { path });
-          let rejected;
-          try {
-            await hostBridge.invoke('read_pdf', {});
-          } catch (e) {
-            rejected = { type: typeof e, text: e };
-          }
-          return { list, kind: Object.prototype.toString.call(buf), bytes: [...new Uint8Array(buf)], rejected };
-        },
-        join(work.dir, 'a.pdf'),
-      );
-      assert.deepEqual(r.list, []);
-      assert.equal(r.kind, '[object ArrayBuffer]');
-      assert.deepEqual(r.bytes, expected);
-      assert.deepEqual(r.rejected, {
-        type: 'string',
-        text: 'invalid args `path` for command `read_pdf`: command read_pdf missing required key path',
+      // Events of a name the page itself does not listen to, sent through the entry the host emits its events
+      // by. The handler kept hears each one, so it witnesses that the last event was delivered.
+      const heard = await app.exec(async () => {
+        const heard = { kept: [], dropped: [] };
+        await hostBridge.listen('e2e-probe', (e) => heard.kept.push(e.payload));
+        const unlisten = await hostBridge.listen('e2e-probe', (e) => heard.dropped.push(e.payload));
+        window.__oveloHostEvent('e2e-probe', '["before"]');
+        heard.returned = unlisten() === undefined;
+        window.__oveloHostEvent('e2e-probe', '["after"]');
+        return heard;
       });
+      assert.deepEqual(heard, { kept: [['before'], ['after']], dropped: [['before']], returned: true });
     },
   );
-
-  test(
-    'large files arrive whole and identical, in one buffer or joined from slices',
-    { timeout: 120_000 },
-    async () => {
-      const slice = 8 << 20;
-      for (const size of [slice, slice + 1, 3 * slice - 5]) {
-        const path = join(work.dir, `big-${size}.pdf`);
-        const data = Buffer.alloc(size);
-        for (let i = 0; i + 4 <= size; i += 4096) data.writeUInt32LE((i * 2654435761) >>> 0, i);
-        data[size - 1] = 0x7f;
-        await writeFile(path, data);
-        const digest = await app.exec(async (p) => {
-          const buf = await hostBridge.invoke('read_pdf', { path: p });
-          const hash = new Uint8Array(await crypto.subtle.digest('SHA-256', buf));
-          return [buf.byteLength, [...hash].map((b) => b.toString(16).padStart(2, '0')).join('')];
-        }, path);
-        assert.deepEqual(digest, [size, createHash('sha256').update(data).digest('hex')], `size ${size}`);
-        await rm(path);
-      }
-    },
-  );
-
-  test('command names arrive exactly as sent, whatever characters they hold', { timeout: 120_000 }, async () => {
-    const names = ['nope', 'Read_pdf', 'read_pdf ', 'a b/c?d#e', 'r\u00e9sum\u00e9', '100%', '%41'];
-    const texts = await app.exec(
-      async (list) =>
-        Promise.all(
-          list.map((n) =>
-            hostBridge.invoke(n, {}).then(
-              () => 'resolved',
-              (e) => e,
-            ),
-          ),
-        ),
-      names,
-    );
-    assert.deepEqual(
-      texts,
-      names.map((n) => `Command ${n} not found`),
-    );
-  });
 
   test('a frame of another origin is refused before any command runs', { timeout: 120_000 }, async () => {
     // A handler that ran would open the save dialog and keep the call open; a refusal answers at once.

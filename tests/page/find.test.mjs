@@ -3,7 +3,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, settle, state, nextCall, answer, trackLayouts, layouts } from './viewer.mjs';
+import { withViewer, settle, state, nextCall, answer, trackLayouts, layouts, waitForPoint } from './viewer.mjs';
 import { FIND_PAGES, holdText, linesDoc, openDoc } from './text-docs.mjs';
 
 let browser;
@@ -54,11 +54,7 @@ async function findFromTop(page, query) {
     await page.keyboard.press('Escape');
   }
   await page.keyboard.press('Home');
-  await page.waitForFunction(
-    () =>
-      document.getElementById('pg').value === '1' &&
-      document.getElementById('main').scrollTop === document.querySelector('.page').offsetTop - 12,
-  );
+  await waitForPoint(page, 1, 0);
   await page.keyboard.press('Control+f');
   await page.fill('#findq', query);
   return query.trim() ? searched(page) : countText(page);

@@ -2,6 +2,7 @@
 // (OVELO_WWW_DIR, by default build/www) served from memory at http://ovelo.test/ (no server, nothing
 // written), and an optional fake host bridge per page.
 // openPage also returns `requests`: every address the page asked for, in order.
+import { after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
@@ -136,6 +137,17 @@ export async function openPage(
   await page.goto(`${origin}/${url}`, { waitUntil: 'load' });
   return { context, page, requests };
 }
+
+// A fresh temporary folder, removed once the file's tests have run, however they ended.
+const madeDirs = [];
+export function tempDir(prefix = 'ovelo-page-') {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  madeDirs.push(dir);
+  return dir;
+}
+after(() => {
+  for (const dir of madeDirs.splice(0)) rmSync(dir, { recursive: true, force: true });
+});
 
 export function fixture(name) {
   return join(root, 'tests', 'fixtures', 'out', name);

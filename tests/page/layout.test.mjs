@@ -257,9 +257,10 @@ describe('the first document', () => {
         const headerHeight = () => page.evaluate(() => document.querySelector('header').offsetHeight);
         const before = await headerHeight();
         await trackLayouts(page);
+        await page.clock.install(); // its timers run on, and runFor moves them on at once
         await openFixture(page, 'mixed-widest-first-80.pdf'); // a long name; measuring keeps the scale
         await settle(page);
-        await page.waitForTimeout(500); // past the delay after which a resize lays the column out again
+        await page.clock.runFor(500); // past the delay after which a resize lays the column out again
         await settle(page);
         assert.ok((await headerHeight()) > before, `the header took another line: ${before}, ${await headerHeight()}`);
         assert.equal(await layouts(page), 0);

@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state, waitForPoint } from './viewer.mjs';
+import { withViewer, openFixture, settle, state, waitForPoint, nextTask } from './viewer.mjs';
 
 const { STRUCTURE_LINKS, linkRect } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -162,7 +162,9 @@ describe('following a link', () => {
         const box = await page.$eval('[data-n="1"]', (el) => el.getBoundingClientRect().toJSON());
         await page.mouse.click(box.left + x + w / 2, box.top + y + h / 2);
       }
-      await page.waitForTimeout(300);
+      // What the clicks started has run by the next task, and a jump would have moved the view within frames.
+      await nextTask(page);
+      await settle(page);
       const after = await state(page);
       assert.deepEqual([popups, page.url(), after.pg, after.scrollTop], [0, 'http://ovelo.test/index.html', '1', 8]);
     }));

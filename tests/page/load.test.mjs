@@ -1,7 +1,7 @@
 // Opening documents: every source ends in the loader; its messages, and what a failed load leaves.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './harness.mjs';
+import { fixture, launch } from './harness.mjs';
 import {
   MSG,
   withViewer,
@@ -18,6 +18,7 @@ import {
   hostEvent,
   trackLayouts,
   layouts,
+  nextTask,
 } from './viewer.mjs';
 
 let browser;
@@ -30,9 +31,10 @@ after(async () => {
 
 const DOC_CONTROLS = { pg: false, zout: false, zl: false, zin: false, fit: false, save: false, print: false };
 
-// After an older load has ended, three.pdf, opened after it, is what the page shows, with no message.
+// After an older load has ended, three.pdf, opened after it, is what the page shows, with no message. The older
+// load's source has answered: it gives up in the reactions to that answer, which have run by the next task.
 async function threeStillShown(page) {
-  await page.waitForTimeout(300);
+  await nextTask(page);
   await settle(page);
   const s = await state(page);
   assert.equal(s.title, 'three.pdf · Ovelo');
@@ -120,10 +122,12 @@ describe('loading a document', () => {
         window.__hooks.holdOpens = 1;
       });
       await markSlots(page);
-      await page.setInputFiles('#fi', 'tests/fixtures/out/pages-12.pdf');
+      await page.setInputFiles('#fi', fixture('pages-12.pdf'));
       await page.waitForFunction(() => window.__hooks.heldOpens.length === 1);
       await openFixture(page, 'three.pdf');
       await page.evaluate(() => window.__hooks.releaseOpens());
+      // The older load gives its document up once the library has its first page, after the answer.
+      await page.waitForFunction(() => window.__hooks.destroyed === 1);
       await threeStillShown(page);
     }));
 });
@@ -328,16 +332,20 @@ describe('dropping files the host names', () => {
       steps: [dragEnter, (page) => hostEvent(page, 'drop-files', ['/home/u/b.pdf']), dropBoth],
     },
   ];
+  // Counts the dropped files whose bytes the page reads: a load of the drop event's file reads them, a load of
+  // the host's path does not.
+  const countFileReads =
+    'window.__fileReads = 0; const read = File.prototype.arrayBuffer; File.prototype.arrayBuffer = function () { window.__fileReads++; return read.call(this); };';
   for (const { what, reads, steps } of orders) {
     test(`a drop with both files and addresses is loaded once, ${what}`, () =>
-      withViewer(browser, { host: true }, async (page) => {
+      withViewer(browser, { host: true, init: countFileReads }, async (page) => {
         await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
         await markSlots(page);
+        // Each step's handlers run within it, so a second load would have started by the end of the steps.
         for (const step of steps) await step(page);
         if (reads) await answer(page, (await nextCall(page, 'read_pdf')).index, { bytes: fixtureBytes('three.pdf') });
         await waitForLoad(page, 'b.pdf');
-        await page.waitForTimeout(200); // room for a second load to start
-        await settle(page);
+        assert.equal(await page.evaluate(() => window.__fileReads), 1 - reads, "the drop event's file read");
         assert.equal((await readPaths(page)).length, reads);
         assert.equal(await page.evaluate(() => window.__hooks.opens), 1);
         assert.equal((await state(page)).err, '');
@@ -386,13 +394,20 @@ describe('opening through the host', () => {
       assert.equal((await state(page)).err, MSG.open);
     }));
 
-  test('an empty or failed pending list opens nothing', () =>
-    withViewer(browser, { host: true }, async (page) => {
-      await answer(page, (await nextCall(page, 'pending_files')).index, { value: [] });
-      await hostEvent(page, 'open-files', []); // its handler runs within this call
-      assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
-      assert.equal((await state(page)).dropHidden, false);
-    }));
+  for (const [what, reply] of [
+    ['an empty', { value: [] }],
+    ['a failed', { error: 'boom' }],
+  ]) {
+    test(`${what} pending list opens nothing and says nothing`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        await answer(page, (await nextCall(page, 'pending_files')).index, reply);
+        await hostEvent(page, 'open-files', []); // its handler runs within this call
+        await nextTask(page); // and the pending list's answer has been taken
+        assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
+        const s = await state(page);
+        assert.deepEqual([s.dropHidden, s.err, s.toast, s.title], [false, '', null, 'Ovelo']);
+      }));
+  }
 
   // A bridge whose pending_files call fails before it gives a promise: the page still starts completely.
   const brokenCalls = [

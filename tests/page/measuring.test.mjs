@@ -4,7 +4,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state } from './viewer.mjs';
+import { withViewer, openFixture, settle, state, waitForTitle } from './viewer.mjs';
 
 let browser;
 before(async () => {
@@ -47,8 +47,6 @@ function assertColumn(s, sizes, scale) {
   assert.equal(s.zl, `${Math.round(scale * 100)}%`);
 }
 
-const waitTitle = (page, file) => page.waitForFunction((f) => document.title === `${f} · Ovelo`, file);
-
 // Opens file with page `held` held, so the measuring stops before it with the first layout shown.
 async function openHeld(page, file, held) {
   await page.evaluate((n) => window.__hooks.holdPages.add(n), held);
@@ -84,7 +82,7 @@ describe('measuring pages after the first layout', () => {
       withViewer(browser, { width: 1024, height: 800 }, async (page) => {
         await openFixture(page, file);
         // Measuring ends with a jump that keeps the reading place; a scroll while it settles is not tracked.
-        await waitTitle(page, file);
+        await waitForTitle(page, file);
         await settle(page);
         const sizes = await pageSizes(page);
         const s = await state(page);
@@ -123,7 +121,7 @@ describe('measuring pages after the first layout', () => {
       assert.equal(s.fname, 'mixed-80.pdf');
       assert.equal(s.disabled.zin, false);
       await release(page);
-      await waitTitle(page, 'mixed-80.pdf');
+      await waitForTitle(page, 'mixed-80.pdf');
     }));
 
   // What is done while page 50 is held, and where the view must be once every page is measured.
@@ -177,7 +175,7 @@ describe('measuring pages after the first layout', () => {
         await openHeld(page, 'mixed-80.pdf', 50);
         const before = await act(page);
         await release(page);
-        await waitTitle(page, 'mixed-80.pdf');
+        await waitForTitle(page, 'mixed-80.pdf');
         await scrollEnded(page);
         await settle(page);
         check(await state(page), await pageSizes(page), before);
@@ -202,7 +200,7 @@ describe('measuring pages after the first layout', () => {
       await page.fill('#pg', '70');
       await page.press('#pg', 'Enter');
       await release(page);
-      await waitTitle(page, file);
+      await waitForTitle(page, file);
       const s = await state(page);
       const end = s.slots[69].top - 12;
       await page.waitForFunction((top) => document.getElementById('main').scrollTop === top, end);

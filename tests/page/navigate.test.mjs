@@ -18,6 +18,7 @@ import {
   pauseClock,
   scrollMain as scrollTo,
   resize,
+  waitForPoint,
 } from './viewer.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -36,19 +37,8 @@ const slotTop = (page, n) => page.evaluate((i) => document.querySelector(`[data-
 async function typePage(page, text, n) {
   await page.fill('#pg', text);
   await page.press('#pg', 'Enter');
-  await waitAtPage(page, n);
+  await waitForPoint(page, n, 0);
 }
-async function waitAtPage(page, n) {
-  await page.waitForFunction((i) => {
-    const main = document.getElementById('main');
-    const want = Math.min(
-      document.querySelector(`[data-n="${i}"]`).offsetTop - 12,
-      main.scrollHeight - main.clientHeight,
-    );
-    return Math.abs(main.scrollTop - want) < 1 && document.getElementById('pg').value === String(i);
-  }, n);
-}
-
 describe('zoom steps', () => {
   // start: how the scale is reached; in and out: the labels after zooming in and out from it.
   const cases = [
@@ -171,7 +161,7 @@ describe('scroll tracking and the navigation lock', () => {
       await openFixture(page, 'pages-12.pdf');
       for (let i = 0; i < 3; i++) await page.keyboard.press('ArrowRight');
       assert.equal((await state(page)).pg, '4');
-      await waitAtPage(page, 4);
+      await waitForPoint(page, 4, 0);
     }));
 });
 

@@ -3,11 +3,10 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { tmpdir } from 'node:os';
-import { launch } from './harness.mjs';
-import { withViewer, openFixture, settle, state, nextCall, answer, fixtureBytes } from './viewer.mjs';
+import { launch, tempDir } from './harness.mjs';
+import { withViewer, openFixture, settle, state, nextCall, answer, fixtureBytes, nextTask } from './viewer.mjs';
 
 let browser;
 before(async () => {
@@ -56,7 +55,7 @@ describe('print through the host', () => {
         Array.from({ length: 40 }, (_, i) => ({ n: i + 1, scale: PRINT_SCALE })),
       );
       await answer(page, call.index, { value: null });
-      await page.waitForTimeout(50);
+      await nextTask(page); // the answer has been taken
       assert.equal(await prints(page), 0);
     }));
 
@@ -258,7 +257,7 @@ describe('print without the host', () => {
         await frame.evaluate(() => document.getElementById('toast').textContent),
         'Printing is blocked inside this preview. Tap Save, then print the saved file from your PDF app.',
       );
-      await page.waitForTimeout(100);
+      await nextTask(frame); // the print that showed the notice has ended
       assert.equal(await frame.evaluate(() => window.__prints), 0);
       assert.equal(await frame.evaluate(() => window.__hooks.renders.length), before);
     }));
@@ -287,7 +286,7 @@ describe('printed output', () => {
         await page.click('#print');
         await page.waitForFunction(() => window.__prints === 1);
         await page.emulateMedia({ media: 'print' });
-        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+        const dir = tempDir('ovelo-print-');
         const out = join(dir, 'printed.pdf');
         writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
         const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
@@ -329,7 +328,7 @@ describe('printed output', () => {
           'the screen keeps its own canvases',
         );
         await page.emulateMedia({ media: 'print' });
-        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+        const dir = tempDir('ovelo-print-');
         const out = join(dir, 'printed.pdf');
         writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
         const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' })

@@ -5,7 +5,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes, MSG, pauseClock } from './viewer.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, MSG, pauseClock, waitForTitle } from './viewer.mjs';
 
 let browser;
 before(async () => {
@@ -80,9 +80,6 @@ const recorded = (page, id = 'progress') =>
     return { shown: window.__bar.shown, now: values('aria-valuenow'), max: values('aria-valuemax') };
   }, id);
 
-// Waits until a document named file is laid out: its load ends there, and drawing needs the clock.
-const laidOut = (page, file) => page.waitForFunction((n) => document.title === `${n} · Ovelo`, file);
-
 // Moves the clock on a frame at a time until check(arg) holds in the page.
 async function framesUntil(page, check, arg) {
   for (let i = 0; i < 2000; i++) {
@@ -120,9 +117,9 @@ describe('the progress of a load', () => {
       assert.equal(await bar(page), null);
       await report(page, read, bytes.length, bytes.length);
       await answer(page, read, { bytes });
-      await laidOut(page, 'pages-12.pdf');
+      await waitForTitle(page, 'pages-12.pdf');
       await openFixture(page, 'three.pdf', { wait: false }); // from the picker, also quick
-      await laidOut(page, 'three.pdf');
+      await waitForTitle(page, 'three.pdf');
       await page.clock.runFor(5000);
       assert.equal((await recorded(page)).shown, false);
     }));
@@ -152,7 +149,7 @@ describe('the progress of a load', () => {
       assert.deepEqual(await bar(page), { label: 'Opening pages-40.pdf', now: null, max: null, text: null });
       await recordBar(page);
       await releaseOpen(page);
-      await laidOut(page, 'pages-40.pdf');
+      await waitForTitle(page, 'pages-40.pdf');
       assert.equal(await bar(page), null);
       const seen = await recorded(page);
       assert.deepEqual(seen.now, [null, ...Array.from({ length: 41 }, (_, i) => String(i))]);
@@ -203,7 +200,7 @@ describe('the progress of a load', () => {
       await page.clock.runFor(100);
       assert.deepEqual(await bar(page), newer);
       await releaseOpen(page);
-      await laidOut(page, 'three.pdf');
+      await waitForTitle(page, 'three.pdf');
       assert.equal(await bar(page), null);
     }));
 });
@@ -319,7 +316,7 @@ describe('the bar itself', () => {
       assert.notEqual(await bar(page), null);
       await run(page, before);
       await releaseOpen(page);
-      await laidOut(page, 'three.pdf');
+      await waitForTitle(page, 'three.pdf');
       assert.equal(await bar(page), null);
     });
 

@@ -2,11 +2,10 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { randomBytes } from 'node:crypto';
-import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { tmpdir } from 'node:os';
-import { launch } from './harness.mjs';
-import { withViewer, openFixture, nextCall, answer, fixtureBytes, pauseClock } from './viewer.mjs';
+import { launch, tempDir } from './harness.mjs';
+import { withViewer, openFixture, nextCall, answer, fixtureBytes, pauseClock, nextTask } from './viewer.mjs';
 
 let browser;
 before(async () => {
@@ -52,7 +51,7 @@ describe('save', () => {
         assert.equal(call.args.name, 'three.pdf');
         assert.ok(Buffer.from(call.args.data, 'base64').equals(doc), 'the bytes exactly as read');
         await answer(page, call.index, reply);
-        await page.waitForTimeout(50);
+        await nextTask(page); // the answer's handling has ended, notice or none
         assert.equal(await toastText(page), notice);
       }));
   }
@@ -121,7 +120,7 @@ describe('save', () => {
       });
       const [download] = await Promise.all([page.waitForEvent('download'), page.click('#save')]);
       assert.equal(download.suggestedFilename(), 'three.pdf');
-      const dir = mkdtempSync(join(tmpdir(), 'ovelo-save-'));
+      const dir = tempDir('ovelo-save-');
       await download.saveAs(join(dir, 'got.pdf'));
       assert.ok(readFileSync(join(dir, 'got.pdf')).equals(doc));
       await page.clock.runFor(4990);
@@ -144,7 +143,7 @@ describe('save', () => {
         b.disabled = false;
         b.click();
       });
-      await page.waitForTimeout(50);
+      await nextTask(page); // what the click started has run
       assert.deepEqual(await page.evaluate(() => window.__host.calls.map((c) => c.cmd)), ['pending_files']);
     }));
 
@@ -166,7 +165,7 @@ describe('base64 of the kept bytes', () => {
   // remainder modulo 3; the bytes must come back exactly, with and without the native encoder.
   const small = doc.length;
   const lengths = [small, small + 1, small + 2, 32767, 32768, 32769, 3 * 2 ** 20 + 1];
-  const dir = mkdtempSync(join(tmpdir(), 'ovelo-b64-'));
+  const dir = tempDir('ovelo-b64-');
   const files = lengths.map((n) => {
     const file = join(dir, `padded-${n}.pdf`);
     writeFileSync(

@@ -24,6 +24,27 @@ const barWidth = (page) =>
     return width;
   });
 
+// Moves the page's clock on by ms, a step at a time, letting a frame be drawn after each step: a layout that
+// a timer makes shows or hides a bar, which the page's size observer hears only on the next frame, and which
+// may start the next timer. A size observer of our own is told on that frame after the page's.
+async function runWithFrames(page, ms, step = 50) {
+  for (let t = 0; t < ms; t += step) {
+    await page.clock.runFor(step);
+    await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const probe = document.body.appendChild(document.createElement('div'));
+          const watch = new ResizeObserver(() => {
+            watch.disconnect();
+            probe.remove();
+            resolve();
+          });
+          watch.observe(probe);
+        }),
+    );
+  }
+}
+
 describe('fit mode with scroll bars that take space', () => {
   // Every case ends in a viewport 1000 wide. pageWidth: the page's width at scale 1; own: the layouts the
   // action makes itself that the tracker counts (the first layout, into an empty column, is not counted);
@@ -59,12 +80,13 @@ describe('fit mode with scroll bars that take space', () => {
       withViewer(browser, { width, height }, async (page) => {
         if (act) await openFixture(page, file);
         await trackLayouts(page);
+        await page.clock.install();
         if (act) await act(page);
         else await openFixture(page, file);
-        await page.waitForTimeout(1500); // ten times the resize delay
+        await runWithFrames(page, 1500); // ten times the resize delay
         const settled = await layouts(page);
         assert.ok(settled - own <= 1, `${settled - own} more layouts`);
-        await page.waitForTimeout(1000);
+        await runWithFrames(page, 1000);
         assert.equal(await layouts(page), settled, 'no layout once settled');
         await settle(page);
         // The page fits the main area, at the fit scale of its width with or without the bar.

@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, settle, state } from './viewer.mjs';
+import { withViewer, settle, state, waitForPoint } from './viewer.mjs';
 import { FIND_PAGES, LINE, PAGE, holdText, linesDoc, muchTextDoc, openDoc } from './text-docs.mjs';
 
 const { buildPdf, numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -101,11 +101,7 @@ const charPoint = (page, n, line, c, f) =>
 async function toPage(page, n) {
   await page.fill('#pg', String(n));
   await page.press('#pg', 'Enter');
-  await page.waitForFunction((i) => {
-    const main = document.getElementById('main');
-    const top = document.querySelector(`#pages > .page[data-n="${i}"]`).offsetTop - 12;
-    return Math.abs(main.scrollTop - Math.min(top, main.scrollHeight - main.clientHeight)) < 1;
-  }, n);
+  await waitForPoint(page, n, 0);
 }
 
 describe('text layer', () => {

@@ -2,6 +2,7 @@
 // library (held or failing renders, held opens) and readers of what the page shows.
 import { readFileSync } from 'node:fs';
 import { openPage, fixture } from './harness.mjs';
+import { readView } from '../view-state.mjs';
 
 export const MSG = {
   engine: 'The PDF engine could not load. Check your connection and reload.',
@@ -32,7 +33,7 @@ function fakeHostBridge() {
 
 // Wraps the PDF library as it is defined, so tests can hold or fail renders of given pages and
 // hold the opening of documents and the fetching of given pages. Every render is recorded with its page number and scale, every
-// opening is counted, and the latest document opened is kept as hooks.doc.
+// opening and every destroying of a document is counted, and the latest document opened is kept as hooks.doc.
 function libraryHooks() {
   const hooks = {
     renders: [],
@@ -42,6 +43,7 @@ function libraryHooks() {
     hold: new Set(),
     held: [],
     opens: 0,
+    destroyed: 0,
     holdOpens: 0,
     heldOpens: [],
     doc: null,
@@ -94,6 +96,11 @@ function libraryHooks() {
         const promise = task.promise.then(async (doc) => {
           if (gate) await gate;
           hooks.doc = doc;
+          const destroy = doc.destroy.bind(doc);
+          doc.destroy = () => {
+            hooks.destroyed++;
+            return destroy();
+          };
           const getPage = doc.getPage.bind(doc);
           doc.getPage = async (i) => {
             if (hooks.holdPages.has(i)) await new Promise((go) => hooks.heldPages.push(go));
@@ -148,6 +155,10 @@ export const markSlots = (page) =>
   page.evaluate(() => {
     for (const el of document.querySelectorAll('#pages .page')) el.__old = true;
   });
+
+// Waits for the title the page takes once a document named file is shown and all its pages are measured.
+// Unlike waitForLoad it waits for no drawing, so it also serves a page whose clock is paused.
+export const waitForTitle = (page, file) => page.waitForFunction((n) => document.title === `${n} · Ovelo`, file);
 
 // Waits for a document named file to be shown with its first page drawn.
 export async function waitForLoad(page, file) {
@@ -213,45 +224,22 @@ export async function answer(page, index, { value = null, bytes, error } = {}) {
 }
 
 // What the viewer shows: title, messages, controls and slots.
-export function state(page) {
-  return page.evaluate(() => {
-    const $ = (id) => document.getElementById(id);
-    const main = $('main');
-    const band = [main.scrollTop - 600, main.scrollTop + main.clientHeight + 600];
-    return {
-      title: document.title,
-      fname: $('fname').textContent,
-      fnameTitle: $('fname').title,
-      err: $('err').textContent,
-      dropHidden: $('drop').classList.contains('hide'),
-      toast: $('toast').classList.contains('on') ? $('toast').textContent : null,
-      pg: $('pg').value,
-      count: $('count').textContent,
-      zl: $('zl').textContent,
-      disabled: Object.fromEntries(
-        ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'].map((id) => [id, $(id).disabled]),
-      ),
-      scrollTop: main.scrollTop,
-      maxScroll: main.scrollHeight - main.clientHeight,
-      clientWidth: main.clientWidth,
-      clientHeight: main.clientHeight,
-      slots: [...$('pages').children].map((el) => ({
-        n: Number(el.dataset.n),
-        done: el.dataset.done === undefined ? null : Number(el.dataset.done),
-        w: el.offsetWidth,
-        h: el.offsetHeight,
-        top: el.offsetTop,
-        left: el.offsetLeft,
-        inBand: el.offsetTop < band[1] && el.offsetTop + el.offsetHeight > band[0],
-        child: el.firstChild ? el.firstChild.tagName : null,
-        canvas:
-          el.firstChild && el.firstChild.tagName === 'CANVAS' ? [el.firstChild.width, el.firstChild.height] : null,
-      })),
-    };
-  });
-}
+export const state = (page) => page.evaluate(readView);
 
 export const renders = (page) => page.evaluate(() => window.__hooks.renders);
+
+// Returns once a task queued in the page now has run. Promise reactions all run before the next task, so
+// whatever chain of them an answer or an event set off has run to its end by then. The task is a message
+// channel's, which a test's clock does not hold.
+export const nextTask = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => resolve();
+        channel.port2.postMessage(null);
+      }),
+  );
 
 // Gives the page a clock of its own, stopped: its timers fire only as the test moves it on (runFor).
 export async function pauseClock(page) {
@@ -309,7 +297,7 @@ export const scrollToPoint = async (page, n, f, line = 12) =>
   );
 
 // Waits until the view rests with fraction f of page n on the reading line, or as near as the
-// scrollable range allows, and the page field shows n.
+// scrollable range allows, and the page field shows n. With f = 0: at rest at the top of page n.
 export const waitForPoint = (page, n, f) =>
   page.waitForFunction(
     ([i, frac]) => {
