@@ -68,9 +68,14 @@ struct State {
 
     WebViewEvents view_events(std::size_t index) {
         WebViewEvents events;
-        events.ready = [this, index](ICoreWebView2* view) {
+        events.view_changed = [this, index](ICoreWebView2* view) {
             WindowParts& parts = part(index);
             shell.set_web_view(reinterpret_cast<std::uintptr_t>(parts.window), view);
+        };
+        events.gave_up = [this, index] {
+            WindowParts& parts = part(index);
+            set_window_notice(parts.window, k_view_failed_text);
+            show_error_notice(parts.window, k_view_failed_text);
         };
         events.page_load_started = [this, index] { part(index).requests.begin_page_load(); };
         events.failed = [this, index](const std::string& reason, bool runtime_missing) {

@@ -25,7 +25,7 @@ public:
             return S_OK;
         }
         *out = nullptr;
-        return E_NOINTERFACE;
+        return query_more(iid, out);
     }
     ULONG STDMETHODCALLTYPE AddRef() final { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() final {
@@ -33,6 +33,10 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    // Interfaces an object answers through another (an aggregated object); none unless it says so.
+    virtual HRESULT query_more(REFIID, void**) { return E_NOINTERFACE; }
 
 private:
     std::atomic<ULONG> refs_{1};  // the creator's reference

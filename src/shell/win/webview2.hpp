@@ -469,4 +469,14 @@ using CreateEnvironmentFunction =
 inline constexpr char browser_version_export[] = "GetAvailableCoreWebView2BrowserVersionString";
 using BrowserVersionFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
 
+// The installed runtime's engine (<runtime folder>\EBWebView\x64\EmbeddedBrowserWebView.dll) and the export
+// that makes an environment there, for when no loader sits beside the executable.
+inline constexpr wchar_t engine_relative_path[] = L"\\EBWebView\\x64\\EmbeddedBrowserWebView.dll";
+inline constexpr char engine_create_environment_export[] = "CreateWebViewEnvironmentWithOptionsInternal";
+inline constexpr int k_runtime_installed = 0;     // an installed (evergreen) runtime
+inline constexpr int k_runtime_fixed_folder = 1;  // a fixed-version runtime in a folder of its own
+using EngineCreateEnvironmentFunction =
+    HRESULT(STDMETHODCALLTYPE*)(bool check_running_instance, int runtime_type, PCWSTR user_data_folder,
+                                IUnknown* options, ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler);
+
 }  // namespace ovelo::win
