@@ -71,8 +71,10 @@ function assertSound(record) {
     assert.equal(e.count, '1', `deferral ${e.id} completed once`);
     assert.equal(e.ui, '1', `deferral ${e.id} completed on the UI thread`);
   }
-  for (const e of record.filter((e) => e.event === 'response'))
-    if (e.read) assert.equal(e.read, 'direct', `answer ${e.id} read off the UI thread as itself`);
+  for (const e of record.filter((e) => e.event === 'response' && e.read)) {
+    assert.equal(e.read, 'direct', `answer ${e.id} read off the UI thread as itself`);
+    assert.ok(Number(e['stream-refs']) <= 1, `answer ${e.id}'s stream is freed with its response`);
+  }
   assert.deepEqual(
     record.filter((e) => e.event === 'after-close'),
     [],
@@ -117,7 +119,7 @@ test('the engine is found through the registry and serves the page start', async
     ['close'],
   ];
   const { exit, record, stderr } = await play(t, script, { args: ['a.pdf'] });
-  console.log(record.map((e) => JSON.stringify(e)).join('\n'), stderr);
+  if (process.env.OVELO_SHOW_RECORD) console.log(record.map((e) => JSON.stringify(e)).join('\n'), stderr);
   const created = record.find((e) => e.event === 'create-environment');
   assert.ok(created, 'the environment was made through the engine');
   assert.equal(created.type, '0');

@@ -156,7 +156,7 @@ private:
 
 Microsoft::WRL::ComPtr<IStream> make_body_stream(Body body) {
     Microsoft::WRL::ComPtr<IStream> stream;
-    stream.Attach(new BodyStream(std::make_shared<const HeldBody>(std::move(body)), 0));
+    adopt(stream, new BodyStream(std::make_shared<const HeldBody>(std::move(body)), 0));
     return stream;
 }
 

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 
 #include <atomic>
+#include <type_traits>
 
 namespace ovelo::win {
 
@@ -41,5 +43,12 @@ protected:
 private:
     std::atomic<ULONG> refs_{1};  // the creator's reference
 };
+
+// Takes over the creator's reference of a new object. mingw-w64's ComPtr::Attach adds a reference of its own
+// (Microsoft's does not), so an attached new object would never be freed.
+template <typename Interface>
+void adopt(Microsoft::WRL::ComPtr<Interface>& owner, std::type_identity_t<Interface>* fresh) {
+    *owner.ReleaseAndGetAddressOf() = fresh;
+}
 
 }  // namespace ovelo::win

@@ -7,10 +7,10 @@
 namespace ovelo::win {
 
 enum class FailureStep {
-    Wait,         // the page is busy (pdf.js works on its thread): reloading would lose the document
-    ReloadPage,   // the page's process ended; the view lives on and loads the page again
-    RecreateView, // the browser process ended: the view is closed for good, a new one is made
-    Ignore,       // a helper process the runtime starts again by itself
+    Wait,          // the page is busy (pdf.js works on its thread): reloading would lose the document
+    ReloadPage,    // the page's process ended; the view lives on and loads the page again
+    RecreateView,  // the browser process ended: the view is closed for good, a new one is made
+    Ignore,        // a helper process the runtime starts again by itself
 };
 
 FailureStep step_for(COREWEBVIEW2_PROCESS_FAILED_KIND kind);

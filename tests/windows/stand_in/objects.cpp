@@ -10,19 +10,19 @@
 namespace stand_in {
 
 LiveCount environments("environment"), controllers("controller"), views("view"), settings_objects("settings"),
-    requests("request"), responses("response"), deferrals("deferral"), contents("content");
+    requests("request"), request_args("request-args"), responses("response"), deferrals("deferral"),
+    contents("content");
 
 namespace {
 
 ViewState* newest_view = nullptr;
 int next_view_id = 1;
 
-#define UNUSED_METHOD(name, ...)                              \
-    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override {    \
-        record(std::string("unexpected method=") + #name);    \
-        return E_NOTIMPL;                                     \
+#define UNUSED_METHOD(name, ...)                           \
+    HRESULT STDMETHODCALLTYPE name(__VA_ARGS__) override { \
+        record(std::string("unexpected method=") + #name); \
+        return E_NOTIMPL;                                  \
     }
-
 
 // --- Settings ----------------------------------------------------------------------------------------------
 
@@ -137,8 +137,8 @@ class Request final : public ComObject<ICoreWebView2WebResourceRequest>, Counted
 public:
     Request(int id, std::wstring method, std::wstring uri, HeaderList headers, std::string body)
         : method_(std::move(method)), uri_(std::move(uri)), headers_(std::move(headers)) {
-        header_object_.Attach(new RequestHeaders(headers_));
-        if (!body.empty()) content_.Attach(new Content(id, std::move(body)));
+        adopt(header_object_, new RequestHeaders(headers_));
+        if (!body.empty()) adopt(content_, new Content(id, std::move(body)));
     }
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override {
         *uri = co_task_text(uri_);
@@ -174,8 +174,8 @@ public:
     HRESULT STDMETHODCALLTYPE Complete() override {
         Exchange& exchange = *exchange_;
         ++exchange.completions;
-        record("deferral-complete id=" + std::to_string(exchange.id) + " count=" +
-               std::to_string(exchange.completions) + " ui=" + (on_ui_thread() ? "1" : "0"));
+        record("deferral-complete id=" + std::to_string(exchange.id) +
+               " count=" + std::to_string(exchange.completions) + " ui=" + (on_ui_thread() ? "1" : "0"));
         if (exchange.completions == 1 && exchange.finished) {
             auto held = exchange_;
             post([held] {
@@ -189,7 +189,7 @@ private:
     std::shared_ptr<Exchange> exchange_;
 };
 
-class RequestArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class RequestArgs final : public ComObject<ICoreWebView2WebResourceRequestedEventArgs>, Counted<request_args> {
 public:
     RequestArgs(std::shared_ptr<Exchange> exchange, ComPtr<ICoreWebView2WebResourceRequest> request)
         : exchange_(std::move(exchange)), request_(std::move(request)) {}
@@ -471,7 +471,8 @@ public:
     UNUSED_METHOD(PostWebMessageAsString, LPCWSTR)
     UNUSED_METHOD(add_WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler*, EventRegistrationToken*)
     UNUSED_METHOD(remove_WebMessageReceived, EventRegistrationToken)
-    UNUSED_METHOD(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR, ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
+    UNUSED_METHOD(CallDevToolsProtocolMethod, LPCWSTR, LPCWSTR,
+                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
     UNUSED_METHOD(get_BrowserProcessId, UINT32*)
     UNUSED_METHOD(get_CanGoBack, BOOL*)
     UNUSED_METHOD(get_CanGoForward, BOOL*)
@@ -574,8 +575,8 @@ public:
         state->id = next_view_id++;
         state->parent = parent;
         state->environment = this;
-        state->view.Attach(new View(state));
-        state->controller.Attach(new Controller(state));
+        adopt(state->view, new View(state));
+        adopt(state->controller, new Controller(state));
         newest_view = state.get();
         ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> held(handler);
         post([state, held] {
@@ -584,8 +585,7 @@ public:
         });
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason,
-                                                        LPCWSTR headers,
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
                                                         ICoreWebView2WebResourceResponse** response) override {
         *response = new Response(content, status, take_text(reason), take_text(headers));
         return S_OK;
@@ -611,21 +611,21 @@ LPWSTR co_task_text(std::wstring_view text) {
 }
 
 void ViewState::called(const char* method, const std::string& detail) {
-    std::string line = std::string(closed ? "after-close" : "call") + " method=" + method + " view=" +
-                       std::to_string(id) + " ui=" + (on_ui_thread() ? "1" : "0");
+    std::string line = std::string(closed ? "after-close" : "call") + " method=" + method +
+                       " view=" + std::to_string(id) + " ui=" + (on_ui_thread() ? "1" : "0");
     if (!detail.empty()) line += " " + detail;
     record(line);
 }
 
 ViewState* current_view() { return newest_view; }
 
-ComPtr<ICoreWebView2WebResourceRequestedEventArgs> make_request(std::shared_ptr<Exchange> exchange,
-                                                                std::wstring method, std::wstring uri,
-                                                                HeaderList headers, std::string body) {
+ComPtr<ICoreWebView2WebResourceRequestedEventArgs> make_request(std::shared_ptr<Exchange> exchange, std::wstring method,
+                                                                std::wstring uri, HeaderList headers,
+                                                                std::string body) {
     ComPtr<ICoreWebView2WebResourceRequest> request;
-    request.Attach(new Request(exchange->id, std::move(method), std::move(uri), std::move(headers), std::move(body)));
+    adopt(request, new Request(exchange->id, std::move(method), std::move(uri), std::move(headers), std::move(body)));
     ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-    args.Attach(new RequestArgs(std::move(exchange), std::move(request)));
+    adopt(args, new RequestArgs(std::move(exchange), std::move(request)));
     return args;
 }
 
@@ -646,13 +646,13 @@ ResponseFacts facts_of(ICoreWebView2WebResourceResponse* response) {
 
 ComPtr<ICoreWebView2Environment> make_environment() {
     ComPtr<ICoreWebView2Environment> environment;
-    environment.Attach(new Environment());
+    adopt(environment, new Environment());
     return environment;
 }
 
 ComPtr<ICoreWebView2NavigationStartingEventArgs> make_navigation(std::wstring uri, bool user_initiated) {
     ComPtr<ICoreWebView2NavigationStartingEventArgs> args;
-    args.Attach(new Navigation(std::move(uri), user_initiated));
+    adopt(args, new Navigation(std::move(uri), user_initiated));
     return args;
 }
 
@@ -664,7 +664,7 @@ bool navigation_cancelled(ICoreWebView2NavigationStartingEventArgs* args) {
 
 ComPtr<ICoreWebView2NewWindowRequestedEventArgs> make_new_window(std::wstring uri, bool user_initiated) {
     ComPtr<ICoreWebView2NewWindowRequestedEventArgs> args;
-    args.Attach(new NewWindow(std::move(uri), user_initiated));
+    adopt(args, new NewWindow(std::move(uri), user_initiated));
     return args;
 }
 
@@ -676,7 +676,7 @@ bool new_window_handled(ICoreWebView2NewWindowRequestedEventArgs* args) {
 
 ComPtr<ICoreWebView2ProcessFailedEventArgs> make_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
     ComPtr<ICoreWebView2ProcessFailedEventArgs> args;
-    args.Attach(new ProcessFailure(kind));
+    adopt(args, new ProcessFailure(kind));
     return args;
 }
 

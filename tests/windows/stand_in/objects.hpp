@@ -20,9 +20,11 @@
 namespace stand_in {
 
 using Microsoft::WRL::ComPtr;
+using ovelo::win::adopt;
 using ovelo::win::ComObject;
 
-extern LiveCount environments, controllers, views, settings_objects, requests, responses, deferrals, contents;
+extern LiveCount environments, controllers, views, settings_objects, requests, request_args, responses, deferrals,
+    contents;
 
 std::wstring take_text(LPCWSTR text);  // a copy
 LPWSTR co_task_text(std::wstring_view text);
@@ -60,10 +62,9 @@ struct Exchange {
     std::function<void(Exchange&)> finished;  // once, on the UI thread
 };
 
-ComPtr<ICoreWebView2WebResourceRequestedEventArgs> make_request(std::shared_ptr<Exchange> exchange,
-                                                                std::wstring method, std::wstring uri,
-                                                                std::vector<std::pair<std::wstring, std::wstring>> headers,
-                                                                std::string body);
+ComPtr<ICoreWebView2WebResourceRequestedEventArgs> make_request(
+    std::shared_ptr<Exchange> exchange, std::wstring method, std::wstring uri,
+    std::vector<std::pair<std::wstring, std::wstring>> headers, std::string body);
 
 struct ResponseFacts {
     int status = 0;

@@ -143,10 +143,18 @@ void record_answer(Exchange& exchange) {
     }
     const ResponseFacts facts = facts_of(exchange.response.Get());
     const ReadOutcome read = read_elsewhere(facts.content);
-    record("response id=" + std::to_string(exchange.id) + " status=" + std::to_string(facts.status) +
-           " reason=" + field(facts.reason) + " headers=" + field(facts.headers) +
-           " length=" + std::to_string(read.bytes.size()) + " fnv=" + std::to_string(fnv1a(read.bytes)) +
-           " read=" + (read.blocked ? "blocked" : read.direct ? "direct" : "marshalled") +
+    // The response's own reference should be the stream's last: one more is never let go.
+    ULONG stream_refs = 0;
+    if (facts.content) {
+        facts.content->AddRef();
+        stream_refs = facts.content->Release();
+    }
+    record("response id=" + std::to_string(exchange.id) + " status=" + std::to_string(facts.status) + " reason=" +
+           field(facts.reason) + " headers=" + field(facts.headers) + " length=" + std::to_string(read.bytes.size()) +
+           " fnv=" + std::to_string(fnv1a(read.bytes)) + " stream-refs=" + std::to_string(stream_refs) + " read=" +
+           (read.blocked  ? "blocked"
+            : read.direct ? "direct"
+                          : "marshalled") +
            " body=" + field(read.bytes.size() <= 4096 ? std::string_view(read.bytes) : std::string_view("(long)")));
     if (read.bytes.size() <= 65536) last_body = read.bytes;
     exchange.response.Reset();
@@ -229,8 +237,8 @@ void slices_step() {
         return;
     }
     ViewState* view = current_view();
-    const std::wstring base = view->source.substr(0, view->source.find(L'/', 8) + 1) + L".ipc/slice/" +
-                              std::to_wstring(id) + L"/";
+    const std::wstring base =
+        view->source.substr(0, view->source.find(L'/', 8) + 1) + L".ipc/slice/" + std::to_wstring(id) + L"/";
     auto count = std::make_shared<std::uint64_t>((size + slice - 1) / slice);
     auto index = std::make_shared<std::uint64_t>(0);
     auto fetch = std::make_shared<std::function<void()>>();
@@ -347,7 +355,8 @@ void on_page_navigated(ViewState& view) {
 
 void record_open_deferrals() {
     for (const auto& exchange : exchanges)
-        if (exchange->deferred && exchange->completions == 0) record("deferral-open id=" + std::to_string(exchange->id));
+        if (exchange->deferred && exchange->completions == 0)
+            record("deferral-open id=" + std::to_string(exchange->id));
 }
 
 }  // namespace stand_in
