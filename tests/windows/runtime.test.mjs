@@ -63,7 +63,8 @@ const responses = (record) => new Map(record.filter((e) => e.event === 'response
 
 // What every run must show: each deferral completed once on the UI thread, each answer read without the
 // UI thread, nothing called on a closed view, every object let go.
-function assertSound(record) {
+// inFlight: kinds a pool task still held when the process ended (a call the user closed the window on).
+function assertSound(record, inFlight = []) {
   const taken = record.filter((e) => e.event === 'deferral-taken').map((e) => e.id);
   const completed = record.filter((e) => e.event === 'deferral-complete');
   assert.deepEqual(completed.map((e) => e.id).sort(), [...taken].sort(), 'each deferral completed');
@@ -91,39 +92,204 @@ function assertSound(record) {
   );
   const live = record.filter((e) => e.event === 'live');
   assert.ok(live.length > 0, 'the engine was unloaded at exit');
-  for (const e of live) assert.equal(e.count, '0', `every ${e.kind} released`);
+  for (const e of live) if (!inFlight.includes(e.kind)) assert.equal(e.count, '0', `every ${e.kind} released`);
 }
 
-wineServer.registered = false;
 test.before(async () => {
-  await runWine(winePrefix, 'reg', [
-    'add',
-    clientState,
-    '/v',
-    'EBWebView',
-    '/t',
-    'REG_SZ',
-    '/d',
-    windowsPath(runtimeFolder),
-    '/f',
-    '/reg:32',
-  ]);
+  const value = ['/v', 'EBWebView', '/t', 'REG_SZ', '/d', windowsPath(runtimeFolder), '/f', '/reg:32'];
+  await runWine(winePrefix, 'reg', ['add', clientState, ...value]);
 });
 
-test('the engine is found through the registry and serves the page start', async (t) => {
-  const pageFiles = ['index.html'];
-  const script = [
-    ...pageFiles.map((file) => ['request', 'GET', `${origin}/${file}`]),
-    ['request', 'POST', `${calls}pending_files`, `H:Origin: ${origin}`, 'B:{}'],
-    ['request', 'POST', `${calls}pending_files`, 'B:{}'],
-    ['close'],
-  ];
-  const { exit, record, stderr } = await play(t, script, { args: ['a.pdf'] });
-  if (process.env.OVELO_SHOW_RECORD) console.log(record.map((e) => JSON.stringify(e)).join('\n'), stderr);
-  const created = record.find((e) => e.event === 'create-environment');
-  assert.ok(created, 'the environment was made through the engine');
-  assert.equal(created.type, '0');
-  assert.equal(created.check, '1');
-  assertSound(record);
-  assert.equal(exit.code, 0);
-});
+const pageFiles = ['index.html', 'pdf.min.js', 'pdf.worker.min.js', 'manrope-500.woff2', 'cmaps/78-EUC-H.bcmap'];
+const call = (name, body, headers = [`H:Origin: ${origin}`]) => [
+  'request',
+  'POST',
+  `${calls}${name}`,
+  ...headers,
+  `B:${body}`,
+];
+const byId = (record, pick) => responses(record).get(Number(record.find(pick)?.id));
+const requestsFor = (record, uri) =>
+  record.filter((e) => e.event === 'request' && e.uri === uri).map((e) => Number(e.id));
+const calledOn = (record, method) => record.filter((e) => e.event === 'call' && e.method === method);
+
+// A document larger than one slice, so read_pdf answers with a descriptor and the page fetches its slices.
+async function bigDocument(folder) {
+  const bytes = Buffer.alloc(9 * 1024 * 1024 + 123);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 2654435761) >>> 24;
+  bytes.write('%PDF-1.4\n');
+  const path = join(folder, 'big.pdf');
+  await writeFile(path, bytes);
+  return { path, bytes };
+}
+
+const cases = [
+  {
+    what: 'the page start: its files, calls with and without an Origin header, a caller from elsewhere',
+    args: ['a.pdf'],
+    script: () => [
+      ...pageFiles.map((file) => ['request', 'GET', `${origin}/${file}`]),
+      call('pending_files', '{}'),
+      call('pending_files', '{}', []),
+      call('pending_files', '{}', ['H:Origin: https://example.com']),
+      ['close'],
+    ],
+    async check({ record }) {
+      const created = record.find((e) => e.event === 'create-environment');
+      assert.equal(created.type, '0', 'an installed runtime');
+      assert.equal(created.check, '1');
+      assert.match(created.folder, /com\.morvix\.ovelo$/);
+      const answers = responses(record);
+      for (const file of pageFiles) {
+        const answer = answers.get(requestsFor(record, `${origin}/${file}`)[0]);
+        const bytes = await readFile(join(www, file));
+        assert.equal(answer.status, '200', file);
+        assert.equal(Number(answer.length), bytes.length, file);
+        assert.equal(answer.fnv, fnv1a(bytes), file);
+      }
+      const [withOrigin, without, elsewhere] = requestsFor(record, `${calls}pending_files`).map((id) =>
+        answers.get(id),
+      );
+      assert.equal(withOrigin.body, '["a.pdf"]');
+      assert.equal(without.status, '200', 'a same-origin call without Origin is the page’s');
+      assert.equal(without.body, '[]');
+      assert.equal(elsewhere.status, '400');
+      // Focus goes into the page once the controller exists.
+      const focus = calledOn(record, 'MoveFocus');
+      assert.ok(focus.length >= 1);
+      assert.equal(focus[0].reason, '0');
+      const settings = calledOn(record, 'settings');
+      assert.ok(
+        settings.some((e) => e.IsZoomControlEnabled === '0'),
+        'Ctrl and the wheel zoom the page, not the view',
+      );
+    },
+  },
+  {
+    what: 'a read answered in slices, and a call answered while the save dialog is open',
+    script: ({ document }) => [
+      call('read_pdf', JSON.stringify({ path: windowsPath(document.path) })),
+      ['slices'],
+      call(
+        'save_pdf',
+        JSON.stringify({ data: Buffer.from('%PDF-1.4 small').toString('base64'), name: 'a.pdf' }),
+      ).concat(['nowait']),
+      ['wait-dialog'],
+      call('pending_files', '{}'),
+      ['cancel-dialog'],
+      ['await'],
+      ['close'],
+    ],
+    async check({ record, document }) {
+      const answers = responses(record);
+      const slices = record
+        .filter((e) => e.event === 'request' && /\/slice\/\d+\/\d+$/.test(e.uri))
+        .map((e) => answers.get(Number(e.id)));
+      const slice = 8 * 1024 * 1024;
+      assert.equal(slices.length, Math.ceil(document.bytes.length / slice));
+      slices.forEach((answer, i) => {
+        const piece = document.bytes.subarray(i * slice, (i + 1) * slice);
+        assert.equal(Number(answer.length), piece.length);
+        assert.equal(answer.fnv, fnv1a(piece), `slice ${i}`);
+      });
+      const reads = record.filter((e) => e.event === 'content-read').map((e) => Number(e.size));
+      assert.ok(Math.max(...reads) <= 4 << 20, 'a body is read in pieces of a few MiB at most');
+      const order = record.filter((e) => e.event === 'response').map((e) => Number(e.id));
+      const [save] = requestsFor(record, `${calls}save_pdf`);
+      const [pending] = requestsFor(record, `${calls}pending_files`);
+      assert.ok(order.indexOf(pending) < order.indexOf(save), 'answered while the dialog was open');
+      assert.ok(answers.get(save), 'the save was answered once the dialog closed');
+    },
+  },
+  {
+    what: 'navigations away and new windows, by the user or by a script',
+    script: () => [
+      ['navigate', 'https://example.com/', 'script'],
+      ['frame-navigate', 'https://example.com/', 'script'],
+      ['new-window', 'ftp://example.com/', 'user'],
+      ['new-window', 'https://example.com/', 'script'],
+      ['close'],
+    ],
+    async check({ record }) {
+      const navigations = record.filter((e) => e.event === 'navigation');
+      assert.deepEqual(
+        navigations.map((e) => e.cancelled),
+        ['1', '1'],
+      );
+      const windows = record.filter((e) => e.event === 'new-window');
+      assert.deepEqual(
+        windows.map((e) => e.handled),
+        ['1', '1'],
+        'no new window opens',
+      );
+    },
+  },
+  {
+    what: 'the process-failure table: unresponsive waits, browser exit recreates, a spent budget says so',
+    script: () => [
+      ['process-failed', '2'],
+      ['process-failed', '0'],
+      ['wait-load'],
+      ['process-failed', '1'],
+      ['wait-load'],
+      ['process-failed', '1'],
+      ['wait-load'],
+      ['process-failed', '1'],
+      ['wait-dialog'],
+      ['cancel-dialog'],
+      ['close'],
+    ],
+    async check({ record, stderr }) {
+      // What followed each failure, up to the next one.
+      const marks = record.map((e, i) => [e, i]).filter(([e]) => e.event === 'step' && e['process-failed']);
+      const segments = marks.map(([, at], k) =>
+        record
+          .slice(at + 1, marks[k + 1]?.[1] ?? record.length)
+          .filter(
+            (e) =>
+              e.event === 'create-environment' ||
+              e.event === 'page-loaded' ||
+              (e.event === 'call' && ['Navigate', 'Reload', 'Close'].includes(e.method)),
+          )
+          .map((e) => e.method || e.event),
+      );
+      const [unresponsive, browser, render, , spent] = segments;
+      assert.deepEqual(unresponsive, [], 'an unresponsive page is left alone');
+      assert.deepEqual(
+        browser,
+        ['Close', 'create-environment', 'Navigate', 'page-loaded'],
+        'a new view loads the page',
+      );
+      assert.deepEqual(render, ['Navigate', 'page-loaded'], 'the page is loaded again in the same view');
+      assert.equal(record.filter((e) => e.event === 'page-loaded').at(-1).view, '2');
+      assert.deepEqual(spent, ['Close'], 'once the budget is spent the view is closed and not made again');
+      assert.match(stderr, /it is not started again/);
+      assert.ok(record.some((e) => e.event === 'step' && e['cancel-dialog']));
+      assert.ok(!record.some((e) => e.event === 'timeout'), 'the notice came');
+    },
+  },
+  {
+    what: 'a close in the middle of a call',
+    inFlight: ['content'],
+    script: ({ document }) => [
+      call('read_pdf', JSON.stringify({ path: windowsPath(document.path) })).concat(['nowait']),
+      ['close'],
+    ],
+    async check({ record }) {
+      assert.ok(record.some((e) => e.event === 'deferral-taken'));
+    },
+  },
+];
+
+for (const { what, script, check, args = [], inFlight } of cases) {
+  test(what, async (t) => {
+    const scratch = await tempFolder(t);
+    const document = await bigDocument(scratch);
+    const outcome = await play(t, script({ document }), { args });
+    if (process.env.OVELO_SHOW_RECORD)
+      console.log(outcome.record.map((e) => JSON.stringify(e)).join('\n'), outcome.stderr);
+    assert.equal(outcome.exit.code, 0, outcome.stderr);
+    assertSound(outcome.record, inFlight);
+    await check({ ...outcome, document });
+  });
+}

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <list>
 #include <memory>
@@ -13,7 +14,9 @@
 
 #include "host/backend.hpp"
 #include "shell/win/com_text.hpp"
+#include "shell/win/error_log.hpp"
 #include "shell/win/main_window.hpp"
+#include "shell/win/profile_folder.hpp"
 #include "shell/win/runtime_notice.hpp"
 #include "shell/win/ui_queue.hpp"
 #include "shell/win/web_requests.hpp"
@@ -149,6 +152,11 @@ private:
 
 BuildOutcome build_app(Config config, Dispatcher dispatch) {
     using namespace win;
+    try {
+        start_error_log(profile_folder(config.identity.identifier));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no log file: %s\n", e.what());
+    }
     // The UI thread is a single-threaded apartment with OLE, as the web view and the dialogs need.
     const HRESULT ole = OleInitialize(nullptr);
     if (FAILED(ole)) return {nullptr, "cannot initialise COM: " + hresult_text(ole)};

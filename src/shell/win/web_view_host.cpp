@@ -1,7 +1,5 @@
 #include "shell/win/web_view_host.hpp"
 
-#include <shlobj.h>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -12,22 +10,13 @@
 #include "shell/win/com_text.hpp"
 #include "shell/win/open_outside.hpp"
 #include "shell/win/process_failure.hpp"
+#include "shell/win/profile_folder.hpp"
 
 namespace ovelo::win {
 namespace {
 
 void check(HRESULT hr, const char* what) {
     if (FAILED(hr)) throw std::runtime_error(std::string(what) + ": " + hresult_text(hr));
-}
-
-// The web view's profile: the application identifier's folder in the user's local application data.
-std::wstring user_data_folder(const std::string& identifier) {
-    PWSTR local = nullptr;
-    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
-    std::wstring folder = SUCCEEDED(found) ? std::wstring(local) : std::wstring();
-    CoTaskMemFree(local);
-    check(found, "cannot find the local application data folder");
-    return folder + L"\\" + utf16_from_utf8(identifier);
 }
 
 // WebView2 runs scripts added for document creation in every frame; the bridge belongs to the top one only.
@@ -69,7 +58,7 @@ void WebViewHost::start(HWND window, const WebView2Loader& loader) {
 
 void WebViewHost::create_environment() {
     const unsigned generation = ++generation_;
-    const std::wstring folder = user_data_folder(config_.identity.identifier);
+    const std::wstring folder = profile_folder(config_.identity.identifier);
     const HRESULT started = loader_->create_environment(
         folder.c_str(), make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
                             [this, generation](HRESULT result, ICoreWebView2Environment* environment) {

@@ -4,7 +4,7 @@
 //   navigate URI user|script     the page navigating its top frame (frame-navigate: a frame)
 //   new-window URI user|script   the page asking for a new window
 //   process-failed KIND          a process of the engine failing (the kind's number)
-//   wait-load                    until the page is loaded again
+//   wait-load                    until the page has loaded once more than wait-load steps before saw
 //   wait-dialog, cancel-dialog   until a dialog of the program shows; cancel it
 //   await                        until every request sent with nowait is answered
 //   close                        the user closing the window
@@ -36,7 +36,8 @@ bool started = false;
 int next_id = 1;
 int outstanding = 0;
 std::string last_body;
-std::function<void()> on_load;  // what waits for the page's next load
+int loads_seen = 0;     // page loads after the first
+int loads_awaited = 0;  // of those, the ones a wait-load step took
 std::vector<std::shared_ptr<Exchange>> exchanges;
 
 std::wstring widen(const std::string& text) {
@@ -85,7 +86,7 @@ bool matches(std::wstring_view pattern, std::wstring_view text) {
 }
 
 std::uint64_t fnv1a(const std::string& bytes) {
-    std::uint64_t hash = 1469598103934665603ull;
+    std::uint64_t hash = 14695981039346656037ull;
     for (const unsigned char c : bytes) hash = (hash ^ c) * 1099511628211ull;
     return hash;
 }
@@ -316,14 +317,23 @@ void run_next() {
         record("new-window handled=" + std::string(new_window_handled(args.Get()) ? "1" : "0"));
         continue_later();
     } else if (kind == L"process-failed") {
+        // Raised in a turn of its own, with the script's next step queued behind it: what the shell does
+        // about it may hold the UI thread in a dialog's loop, where the script goes on.
         auto args = make_process_failure(static_cast<COREWEBVIEW2_PROCESS_FAILED_KIND>(std::stoi(step[1])));
-        if (view->process_failed) {
-            auto handler = view->process_failed;
-            handler->Invoke(view->view.Get(), args.Get());
-        }
+        auto handler = view->process_failed;
+        ComPtr<ICoreWebView2> sender = view->view;
+        post([handler, sender, args] {
+            if (handler) handler->Invoke(sender.Get(), args.Get());
+        });
         continue_later();
     } else if (kind == L"wait-load") {
-        on_load = continue_later;
+        poll_until(
+            [] {
+                if (loads_seen == loads_awaited) return false;
+                ++loads_awaited;
+                return true;
+            },
+            "load");
     } else if (kind == L"wait-dialog") {
         poll_until([] { return dialog_of_process() != nullptr; }, "dialog");
     } else if (kind == L"cancel-dialog") {
@@ -350,7 +360,7 @@ void on_page_navigated(ViewState& view) {
         continue_later();
         return;
     }
-    if (on_load) std::exchange(on_load, nullptr)();
+    ++loads_seen;
 }
 
 void record_open_deferrals() {
