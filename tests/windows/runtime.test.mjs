@@ -4,7 +4,9 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, readFile, writeFile } from 'node:fs/promises';
+import { userInfo } from 'node:os';
 import { join } from 'node:path';
+import { findWindow, pressKeys } from '../e2e/harness.mjs';
 import { buildDir, runWine, scratchPrefix, startWine, tempFolder, windowsPath, wineServer } from './wine.mjs';
 
 const winePrefix = scratchPrefix('runtime');
@@ -202,12 +204,13 @@ const cases = [
     },
   },
   {
-    what: 'navigations away and new windows, by the user or by a script',
+    what: 'navigations away, new windows (by the user or by a script) and the context menu',
     script: () => [
       ['navigate', 'https://example.com/', 'script'],
       ['frame-navigate', 'https://example.com/', 'script'],
       ['new-window', 'ftp://example.com/', 'user'],
       ['new-window', 'https://example.com/', 'script'],
+      ['context-menu', 'back', 'forward', 'reload', 'saveAs', 'print', 'copy', 'selectAll', 'inspectElement'],
       ['close'],
     ],
     async check({ record }) {
@@ -264,6 +267,12 @@ const cases = [
       assert.equal(record.filter((e) => e.event === 'page-loaded').at(-1).view, '2');
       assert.deepEqual(spent, ['Close'], 'once the budget is spent the view is closed and not made again');
       assert.match(stderr, /it is not started again/);
+      // What went to standard error is in the profile's log too, where a GUI program's user can find it.
+      const profile = join(winePrefix, 'drive_c', 'users', userInfo().username, 'AppData', 'Local', 'com.morvix.ovelo');
+      assert.match(
+        await readFile(join(profile, 'ovelo.log'), 'utf8'),
+        /the web view failed again; it is not started again/,
+      );
       assert.ok(record.some((e) => e.event === 'step' && e['cancel-dialog']));
       assert.ok(!record.some((e) => e.event === 'timeout'), 'the notice came');
     },
@@ -291,5 +300,43 @@ for (const { what, script, check, args = [], inFlight } of cases) {
     assert.equal(outcome.exit.code, 0, outcome.stderr);
     assertSound(outcome.record, inFlight);
     await check({ ...outcome, document });
+  });
+}
+
+// Starts that end in the "Error" task dialog although a runtime is registered: a loader beside the exe is
+// asked first (this one finds no runtime), and an environment the engine cannot make is a missing runtime.
+const failedStarts = [
+  {
+    what: 'a loader beside the exe is used before the registered runtime',
+    loader: join(buildDir, 'tests', 'windows', 'fake-loader', 'WebView2Loader.dll'),
+    reason: /no WebView2 Runtime is installed: .*0x80070002/,
+    engineAsked: false,
+  },
+  { what: 'the engine fails at once', env: { OVELO_STAND_IN_FAIL: 'sync' }, reason: /environment/, engineAsked: true },
+  { what: 'the engine fails later', env: { OVELO_STAND_IN_FAIL: 'async' }, reason: /environment/, engineAsked: true },
+];
+
+for (const { what, loader, env, reason, engineAsked } of failedStarts) {
+  test(`${what}: the Error task dialog and a failed start`, async (t) => {
+    const folder = await tempFolder(t);
+    await copyFile(join(buildDir, 'ovelo.exe'), join(folder, 'ovelo.exe'));
+    if (loader) await copyFile(loader, join(folder, 'WebView2Loader.dll'));
+    const log = join(folder, 'record.log');
+    await writeFile(log, '');
+    const program = startWine(t, join(folder, 'ovelo.exe'), [], {
+      cwd: folder,
+      winePrefix,
+      env: { OVELO_STAND_IN_LOG: windowsPath(log), ...env },
+    });
+    const dialog = await findWindow({ name: '^Error$', timeout: 90_000 });
+    await pressKeys(dialog, 'Escape');
+    const { code } = await program.waitExit(30_000);
+    assert.notEqual(code, 0);
+    assert.match(program.stderr(), reason);
+    const record = (await readFile(log, 'utf8')).split('\n').filter(Boolean).map(parseLine);
+    assert.equal(
+      record.some((e) => e.event === 'create-environment'),
+      engineAsked,
+    );
   });
 }

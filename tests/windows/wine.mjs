@@ -69,7 +69,13 @@ export function startWine(t, program, args = [], { cwd, env, winePrefix = prefix
     stdout: () => output.stdout,
     stderr: () => output.stderr,
     waitExit: async (timeout = 30_000) => {
-      const ended = await Promise.race([exit, sleep(timeout).then(() => null)]);
+      // A timer of its own, cleared at once: a pending one would hold the test file's process open.
+      let timer;
+      const late = new Promise((res) => {
+        timer = setTimeout(() => res(null), timeout);
+      });
+      const ended = await Promise.race([exit, late]);
+      clearTimeout(timer);
       if (ended) return ended;
       await kill();
       throw new Error(`${program} did not end within ${timeout} ms; stderr: ${output.stderr.slice(-2000)}`);

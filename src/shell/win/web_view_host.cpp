@@ -8,6 +8,7 @@
 #include "host/utf16_win.hpp"
 #include "shell/win/com_handler.hpp"
 #include "shell/win/com_text.hpp"
+#include "shell/win/context_menu.hpp"
 #include "shell/win/open_outside.hpp"
 #include "shell/win/process_failure.hpp"
 #include "shell/win/profile_folder.hpp"
@@ -130,6 +131,21 @@ void WebViewHost::configure() {
     requests_.attach(view_.Get(), environment_.Get(), reinterpret_cast<std::uintptr_t>(window_), window_config_.label);
 
     EventRegistrationToken token{};
+    // The default context menu keeps copying and selecting only; a runtime too old to let it be cut down
+    // shows none, rather than one whose Back, Reload or Print drop the document.
+    ComPtr<ICoreWebView2_11> menus;
+    if (SUCCEEDED(view_.As(&menus)) && menus) {
+        check(menus->add_ContextMenuRequested(make_handler<ICoreWebView2ContextMenuRequestedEventHandler>(
+                                                  [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                                                      filter_context_menu(args);
+                                                      return S_OK;
+                                                  })
+                                                  .Get(),
+                                              &token),
+              "cannot watch the context menu");
+    } else {
+        check(settings->put_AreDefaultContextMenusEnabled(FALSE), "cannot turn the context menu off");
+    }
     const std::string& app_origin = config_.bridge.app_origin;
     check(view_->add_NavigationStarting(
               make_handler<ICoreWebView2NavigationStartingEventHandler>(

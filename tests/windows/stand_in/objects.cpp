@@ -1,6 +1,7 @@
 #include "objects.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -328,11 +329,170 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
+// --- The context menu -------------------------------------------------------------------------------------
+
+// The item's IID is not among the shell's declarations (it never asks for one), so the item answers IUnknown only.
+class MenuItem final : public ICoreWebView2ContextMenuItem {
+public:
+    explicit MenuItem(std::wstring name) : name_(std::move(name)) {}
+    virtual ~MenuItem() = default;
+    const std::wstring& name() const { return name_; }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        *out = iid == __uuidof(IUnknown) ? this : nullptr;
+        if (!*out) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
+        *name = co_task_text(name_);
+        return S_OK;
+    }
+    UNUSED_METHOD(get_Label, LPWSTR*)
+    UNUSED_METHOD(get_CommandId, INT32*)
+    UNUSED_METHOD(get_ShortcutKeyDescription, LPWSTR*)
+    UNUSED_METHOD(get_Icon, IStream**)
+    UNUSED_METHOD(get_Kind, int*)
+    UNUSED_METHOD(put_IsEnabled, BOOL)
+    UNUSED_METHOD(get_IsEnabled, BOOL*)
+    UNUSED_METHOD(put_IsChecked, BOOL)
+    UNUSED_METHOD(get_IsChecked, BOOL*)
+    UNUSED_METHOD(get_Children, ICoreWebView2ContextMenuItemCollection**)
+    UNUSED_METHOD(add_CustomItemSelected, ICoreWebView2CustomItemSelectedEventHandler*, EventRegistrationToken*)
+    UNUSED_METHOD(remove_CustomItemSelected, EventRegistrationToken)
+
+private:
+    std::atomic<ULONG> refs_{1};
+    std::wstring name_;
+};
+
+class MenuItems final : public ComObject<ICoreWebView2ContextMenuItemCollection> {
+public:
+    explicit MenuItems(const std::vector<std::wstring>& names) {
+        for (const auto& name : names) {
+            ComPtr<ICoreWebView2ContextMenuItem> item;
+            adopt(item, new MenuItem(name));
+            items_.push_back(item);
+        }
+    }
+    HRESULT STDMETHODCALLTYPE get_Count(UINT32* count) override {
+        *count = static_cast<UINT32>(items_.size());
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetValueAtIndex(UINT32 index, ICoreWebView2ContextMenuItem** item) override {
+        if (index >= items_.size()) return E_INVALIDARG;
+        return items_[index].CopyTo(item);
+    }
+    HRESULT STDMETHODCALLTYPE RemoveValueAtIndex(UINT32 index) override {
+        if (index >= items_.size()) return E_INVALIDARG;
+        items_.erase(items_.begin() + index);
+        return S_OK;
+    }
+    UNUSED_METHOD(InsertValueAtIndex, UINT32, ICoreWebView2ContextMenuItem*)
+
+    std::vector<std::wstring> names() const {
+        std::vector<std::wstring> names;
+        for (const auto& item : items_) names.push_back(static_cast<MenuItem*>(item.Get())->name());
+        return names;
+    }
+
+private:
+    std::vector<ComPtr<ICoreWebView2ContextMenuItem>> items_;
+};
+
+class MenuRequest final : public ComObject<ICoreWebView2ContextMenuRequestedEventArgs> {
+public:
+    explicit MenuRequest(ComPtr<ICoreWebView2ContextMenuItemCollection> items) : items_(std::move(items)) {}
+    HRESULT STDMETHODCALLTYPE get_MenuItems(ICoreWebView2ContextMenuItemCollection** items) override {
+        return items_.CopyTo(items);
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+        *handled = handled_;
+        return S_OK;
+    }
+    UNUSED_METHOD(get_ContextMenuTarget, ICoreWebView2ContextMenuTarget**)
+    UNUSED_METHOD(get_Location, POINT*)
+    UNUSED_METHOD(put_SelectedCommandId, INT32)
+    UNUSED_METHOD(get_SelectedCommandId, INT32*)
+    UNUSED_METHOD(GetDeferral, ICoreWebView2Deferral**)
+
+private:
+    ComPtr<ICoreWebView2ContextMenuItemCollection> items_;
+    BOOL handled_ = FALSE;
+};
+
 // --- The web view ------------------------------------------------------------------------------------------
 
-class View final : public ComObject<ICoreWebView2>, Counted<views> {
+class View final : public ComObject<ICoreWebView2_11>, Counted<views> {
 public:
     explicit View(std::shared_ptr<ViewState> state) : state_(std::move(state)) {}
+
+    HRESULT STDMETHODCALLTYPE add_ContextMenuRequested(ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                       EventRegistrationToken* token) override {
+        state_->called("add_ContextMenuRequested");
+        state_->context_menu = handler;
+        token->value = 5;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE remove_ContextMenuRequested(EventRegistrationToken) override {
+        state_->called("remove_ContextMenuRequested");
+        state_->context_menu.Reset();
+        return S_OK;
+    }
+    UNUSED_METHOD(add_WebResourceResponseReceived, ICoreWebView2WebResourceResponseReceivedEventHandler*,
+                  EventRegistrationToken*)
+    UNUSED_METHOD(remove_WebResourceResponseReceived, EventRegistrationToken)
+    UNUSED_METHOD(NavigateWithWebResourceRequest, ICoreWebView2WebResourceRequest*)
+    UNUSED_METHOD(add_DOMContentLoaded, ICoreWebView2DOMContentLoadedEventHandler*, EventRegistrationToken*)
+    UNUSED_METHOD(remove_DOMContentLoaded, EventRegistrationToken)
+    UNUSED_METHOD(get_CookieManager, ICoreWebView2CookieManager**)
+    UNUSED_METHOD(get_Environment, ICoreWebView2Environment**)
+    UNUSED_METHOD(TrySuspend, ICoreWebView2TrySuspendCompletedHandler*)
+    UNUSED_METHOD(Resume)
+    UNUSED_METHOD(get_IsSuspended, BOOL*)
+    UNUSED_METHOD(SetVirtualHostNameToFolderMapping, LPCWSTR, LPCWSTR, COREWEBVIEW2_HOST_RESOURCE_ACCESS_KIND)
+    UNUSED_METHOD(ClearVirtualHostNameToFolderMapping, LPCWSTR)
+    UNUSED_METHOD(add_FrameCreated, ICoreWebView2FrameCreatedEventHandler*, EventRegistrationToken*)
+    UNUSED_METHOD(remove_FrameCreated, EventRegistrationToken)
+    UNUSED_METHOD(add_DownloadStarting, ICoreWebView2DownloadStartingEventHandler*, EventRegistrationToken*)
+    UNUSED_METHOD(remove_DownloadStarting, EventRegistrationToken)
+    UNUSED_METHOD(add_ClientCertificateRequested, ICoreWebView2ClientCertificateRequestedEventHandler*,
+                  EventRegistrationToken*)
+    UNUSED_METHOD(remove_ClientCertificateRequested, EventRegistrationToken)
+    UNUSED_METHOD(OpenTaskManagerWindow)
+    UNUSED_METHOD(PrintToPdf, LPCWSTR, ICoreWebView2PrintSettings*, ICoreWebView2PrintToPdfCompletedHandler*)
+    UNUSED_METHOD(add_IsMutedChanged, ICoreWebView2IsMutedChangedEventHandler*, EventRegistrationToken*)
+    UNUSED_METHOD(remove_IsMutedChanged, EventRegistrationToken)
+    UNUSED_METHOD(get_IsMuted, BOOL*)
+    UNUSED_METHOD(put_IsMuted, BOOL)
+    UNUSED_METHOD(add_IsDocumentPlayingAudioChanged, ICoreWebView2IsDocumentPlayingAudioChangedEventHandler*,
+                  EventRegistrationToken*)
+    UNUSED_METHOD(remove_IsDocumentPlayingAudioChanged, EventRegistrationToken)
+    UNUSED_METHOD(get_IsDocumentPlayingAudio, BOOL*)
+    UNUSED_METHOD(add_IsDefaultDownloadDialogOpenChanged, ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler*,
+                  EventRegistrationToken*)
+    UNUSED_METHOD(remove_IsDefaultDownloadDialogOpenChanged, EventRegistrationToken)
+    UNUSED_METHOD(get_IsDefaultDownloadDialogOpen, BOOL*)
+    UNUSED_METHOD(OpenDefaultDownloadDialog)
+    UNUSED_METHOD(CloseDefaultDownloadDialog)
+    UNUSED_METHOD(get_DefaultDownloadDialogCornerAlignment, int*)
+    UNUSED_METHOD(put_DefaultDownloadDialogCornerAlignment, int)
+    UNUSED_METHOD(get_DefaultDownloadDialogMargin, POINT*)
+    UNUSED_METHOD(put_DefaultDownloadDialogMargin, POINT)
+    UNUSED_METHOD(add_BasicAuthenticationRequested, ICoreWebView2BasicAuthenticationRequestedEventHandler*,
+                  EventRegistrationToken*)
+    UNUSED_METHOD(remove_BasicAuthenticationRequested, EventRegistrationToken)
+    UNUSED_METHOD(CallDevToolsProtocolMethodForSession, LPCWSTR, LPCWSTR, LPCWSTR,
+                  ICoreWebView2CallDevToolsProtocolMethodCompletedHandler*)
 
     HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** settings) override {
         state_->called("get_Settings");
@@ -494,6 +654,16 @@ public:
     UNUSED_METHOD(add_WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler*, EventRegistrationToken*)
     UNUSED_METHOD(remove_WindowCloseRequested, EventRegistrationToken)
 
+protected:
+    // The versions before _11 whose IIDs the shell knows.
+    HRESULT query_more(REFIID iid, void** out) override {
+        if (iid != __uuidof(ICoreWebView2) && iid != __uuidof(ICoreWebView2_2) && iid != __uuidof(ICoreWebView2_3))
+            return E_NOINTERFACE;
+        *out = static_cast<ICoreWebView2_11*>(this);
+        AddRef();
+        return S_OK;
+    }
+
 private:
     std::shared_ptr<ViewState> state_;
 };
@@ -526,6 +696,7 @@ public:
         state_->frame_navigation_starting.Reset();
         state_->new_window.Reset();
         state_->process_failed.Reset();
+        state_->context_menu.Reset();
         state_->view.Reset();
         state_->controller.Reset();
         state_->environment.Reset();
@@ -672,6 +843,15 @@ bool new_window_handled(ICoreWebView2NewWindowRequestedEventArgs* args) {
     BOOL handled = FALSE;
     args->get_Handled(&handled);
     return handled != FALSE;
+}
+
+std::vector<std::wstring> show_context_menu(ViewState& view, const std::vector<std::wstring>& names) {
+    ComPtr<ICoreWebView2ContextMenuItemCollection> items;
+    adopt(items, new MenuItems(names));
+    ComPtr<ICoreWebView2ContextMenuRequestedEventArgs> args;
+    adopt(args, new MenuRequest(items));
+    if (view.context_menu) view.context_menu->Invoke(view.view.Get(), args.Get());
+    return static_cast<MenuItems*>(items.Get())->names();
 }
 
 ComPtr<ICoreWebView2ProcessFailedEventArgs> make_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {

@@ -41,6 +41,7 @@ struct ViewState {
     ComPtr<ICoreWebView2NavigationStartingEventHandler> frame_navigation_starting;
     ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
     ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
+    ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
     std::wstring script;  // the one added for document creation
     ComPtr<ICoreWebView2> view;
     ComPtr<ICoreWebView2Controller> controller;
@@ -80,6 +81,9 @@ ComPtr<ICoreWebView2NavigationStartingEventArgs> make_navigation(std::wstring ur
 bool navigation_cancelled(ICoreWebView2NavigationStartingEventArgs* args);
 ComPtr<ICoreWebView2NewWindowRequestedEventArgs> make_new_window(std::wstring uri, bool user_initiated);
 bool new_window_handled(ICoreWebView2NewWindowRequestedEventArgs* args);
+// Shows the default menu of these items' names; what is left of it once the shell had its say.
+std::vector<std::wstring> show_context_menu(ViewState& view, const std::vector<std::wstring>& names);
+
 ComPtr<ICoreWebView2ProcessFailedEventArgs> make_process_failure(COREWEBVIEW2_PROCESS_FAILED_KIND kind);
 
 // The script's turn once the page's first navigation went ahead.

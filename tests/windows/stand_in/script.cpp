@@ -4,6 +4,7 @@
 //   navigate URI user|script     the page navigating its top frame (frame-navigate: a frame)
 //   new-window URI user|script   the page asking for a new window
 //   process-failed KIND          a process of the engine failing (the kind's number)
+//   context-menu NAME...         the default context menu with these items
 //   wait-load                    until the page has loaded once more than wait-load steps before saw
 //   wait-dialog, cancel-dialog   until a dialog of the program shows; cancel it
 //   await                        until every request sent with nowait is answered
@@ -315,6 +316,12 @@ void run_next() {
         auto args = make_new_window(step[1], user);
         if (view->new_window) view->new_window->Invoke(view->view.Get(), args.Get());
         record("new-window handled=" + std::string(new_window_handled(args.Get()) ? "1" : "0"));
+        continue_later();
+    } else if (kind == L"context-menu") {
+        const std::vector<std::wstring> names(step.begin() + 1, step.end());
+        std::string left;
+        for (const auto& name : show_context_menu(*view, names)) left += (left.empty() ? "" : ",") + narrow(name);
+        record("context-menu items=" + field(left));
         continue_later();
     } else if (kind == L"process-failed") {
         // Raised in a turn of its own, with the script's next step queued behind it: what the shell does
