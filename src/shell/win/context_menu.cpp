@@ -25,7 +25,8 @@ void filter_context_menu(ICoreWebView2ContextMenuRequestedEventArgs* args) {
         LPWSTR raw_name = nullptr;
         if (FAILED(items->GetValueAtIndex(index, &item)) || !item || FAILED(item->get_Name(&raw_name))) continue;
         const std::unique_ptr<wchar_t, decltype(&CoTaskMemFree)> name(raw_name, CoTaskMemFree);
-        if (!keeps_menu_item(name ? std::wstring_view(name.get()) : std::wstring_view())) items->RemoveValueAtIndex(index);
+        if (!keeps_menu_item(name ? std::wstring_view(name.get()) : std::wstring_view()))
+            items->RemoveValueAtIndex(index);
     }
 }
 
