@@ -204,12 +204,20 @@ const cases = [
     },
   },
   {
-    what: 'navigations away, new windows (by the user or by a script) and the context menu',
+    what: 'navigations away, new windows (by the user or by a script), the reload keys and the context menu',
     script: () => [
       ['navigate', 'https://example.com/', 'script'],
       ['frame-navigate', 'https://example.com/', 'script'],
       ['new-window', 'ftp://example.com/', 'user'],
       ['new-window', 'https://example.com/', 'script'],
+      // F5, Ctrl+R and Ctrl+Shift+R reload; R alone, Ctrl+F and Ctrl+P stay the browser's or the page's.
+      ...[
+        ['116', 'plain'],
+        ['82', 'ctrl'],
+        ['82', 'plain'],
+        ['70', 'ctrl'],
+        ['80', 'ctrl'],
+      ].map(([vk, modifier]) => ['key', vk, modifier]),
       ['context-menu', 'back', 'forward', 'reload', 'saveAs', 'print', 'copy', 'selectAll', 'inspectElement'],
       ['close'],
     ],

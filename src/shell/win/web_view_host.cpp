@@ -12,6 +12,7 @@
 #include "shell/win/open_outside.hpp"
 #include "shell/win/process_failure.hpp"
 #include "shell/win/profile_folder.hpp"
+#include "shell/win/reload_keys.hpp"
 
 namespace ovelo::win {
 namespace {
@@ -109,6 +110,20 @@ void WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* control
         RECT client{};
         GetClientRect(window_, &client);
         resize(client);
+        // The browser's reload keys would drop the document; the page's own keys, and the browser's other
+        // ones, are left as they are.
+        EventRegistrationToken token{};
+        check(controller->add_AcceleratorKeyPressed(
+                  make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+                      [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                          UINT key = 0;
+                          if (SUCCEEDED(args->get_VirtualKey(&key)) && is_reload_key(key, GetKeyState(VK_CONTROL) < 0))
+                              args->put_Handled(TRUE);
+                          return S_OK;
+                      })
+                      .Get(),
+                  &token),
+              "cannot watch the browser's keys");
         configure();
         // The page's keys work from the start, without a click into it first.
         focus();

@@ -11,7 +11,6 @@
 #include <objidl.h>
 
 // Interfaces that only appear as arguments of methods the shell does not call.
-struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2CallDevToolsProtocolMethodCompletedHandler;
 struct ICoreWebView2CapturePreviewCompletedHandler;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
@@ -44,6 +43,7 @@ struct ICoreWebView2IsDocumentPlayingAudioChangedEventHandler;
 struct ICoreWebView2IsDefaultDownloadDialogOpenChangedEventHandler;
 struct ICoreWebView2BasicAuthenticationRequestedEventHandler;
 struct ICoreWebView2ContextMenuTarget;
+struct COREWEBVIEW2_PHYSICAL_KEY_STATUS;
 struct ICoreWebView2CustomItemSelectedEventHandler;
 
 // The interfaces declared below, in the order their declarations need them.
@@ -65,6 +65,8 @@ struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2NewWindowRequestedEventHandler;
 struct ICoreWebView2ProcessFailedEventArgs;
 struct ICoreWebView2ProcessFailedEventHandler;
+struct ICoreWebView2AcceleratorKeyPressedEventArgs;
+struct ICoreWebView2AcceleratorKeyPressedEventHandler;
 struct ICoreWebView2ContextMenuItem;
 struct ICoreWebView2ContextMenuItemCollection;
 struct ICoreWebView2ContextMenuRequestedEventArgs;
@@ -456,6 +458,17 @@ struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* kind) = 0;
 };
 
+// --- Keys the browser would act on -------------------------------------------------------------------------
+
+struct ICoreWebView2AcceleratorKeyPressedEventArgs : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventKind(int* kind) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_KeyEventLParam(INT* lparam) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_PhysicalKeyStatus(COREWEBVIEW2_PHYSICAL_KEY_STATUS* status) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;
+};
+
 // --- The context menu ---------------------------------------------------------------------------------------
 
 struct ICoreWebView2ContextMenuItem : IUnknown {
@@ -528,6 +541,11 @@ struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
 };
 
+struct ICoreWebView2AcceleratorKeyPressedEventHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller* sender,
+                                             ICoreWebView2AcceleratorKeyPressedEventArgs* args) = 0;
+};
+
 struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender,
                                              ICoreWebView2ContextMenuRequestedEventArgs* args) = 0;
@@ -538,6 +556,8 @@ struct ICoreWebView2ContextMenuRequestedEventHandler : IUnknown {
 __CRT_UUID_DECL(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e)
 __CRT_UUID_DECL(ICoreWebView2_2, 0x9e8f0cf8, 0xe670, 0x4b5e, 0xb2, 0xbc, 0x73, 0xe0, 0x61, 0xe3, 0x18, 0x4c)
 __CRT_UUID_DECL(ICoreWebView2_3, 0xa0d6df20, 0x3b92, 0x416d, 0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57)
+__CRT_UUID_DECL(ICoreWebView2AcceleratorKeyPressedEventHandler, 0xb29c7e28, 0xfa79, 0x41a8, 0x8e, 0x44, 0x65, 0x81,
+                0x1c, 0x76, 0xdc, 0xb2)
 __CRT_UUID_DECL(ICoreWebView2_11, 0x0be78e56, 0xc193, 0x4051, 0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb)
 __CRT_UUID_DECL(ICoreWebView2ContextMenuItemCollection, 0xf562a2f5, 0xc415, 0x45cf, 0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2,
                 0x76, 0xd3)

@@ -329,16 +329,17 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
-// --- The context menu -------------------------------------------------------------------------------------
-
-// The item's IID is not among the shell's declarations (it never asks for one), so the item answers IUnknown only.
-class MenuItem final : public ICoreWebView2ContextMenuItem {
+// An object whose IID the shell's declarations leave out, since the shell never asks for it: it answers
+// IUnknown only.
+template <typename Interface>
+class UnknownOnly : public Interface {
 public:
-    explicit MenuItem(std::wstring name) : name_(std::move(name)) {}
-    virtual ~MenuItem() = default;
-    const std::wstring& name() const { return name_; }
+    UnknownOnly() = default;
+    UnknownOnly(const UnknownOnly&) = delete;
+    UnknownOnly& operator=(const UnknownOnly&) = delete;
+    virtual ~UnknownOnly() = default;
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        *out = iid == __uuidof(IUnknown) ? this : nullptr;
+        *out = iid == __uuidof(IUnknown) ? static_cast<IUnknown*>(this) : nullptr;
         if (!*out) return E_NOINTERFACE;
         AddRef();
         return S_OK;
@@ -349,6 +350,46 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// --- Keys ---------------------------------------------------------------------------------------------------
+
+class KeyPress final : public UnknownOnly<ICoreWebView2AcceleratorKeyPressedEventArgs> {
+public:
+    explicit KeyPress(UINT key) : key_(key) {}
+    HRESULT STDMETHODCALLTYPE get_KeyEventKind(int* kind) override {
+        *kind = 0;  // a key going down
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_VirtualKey(UINT* key) override {
+        *key = key_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* handled) override {
+        *handled = handled_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) override {
+        handled_ = handled;
+        return S_OK;
+    }
+    UNUSED_METHOD(get_KeyEventLParam, INT*)
+    UNUSED_METHOD(get_PhysicalKeyStatus, COREWEBVIEW2_PHYSICAL_KEY_STATUS*)
+
+private:
+    UINT key_;
+    BOOL handled_ = FALSE;
+};
+
+// --- The context menu -------------------------------------------------------------------------------------
+
+class MenuItem final : public UnknownOnly<ICoreWebView2ContextMenuItem> {
+public:
+    explicit MenuItem(std::wstring name) : name_(std::move(name)) {}
+    const std::wstring& name() const { return name_; }
     HRESULT STDMETHODCALLTYPE get_Name(LPWSTR* name) override {
         *name = co_task_text(name_);
         return S_OK;
@@ -367,7 +408,6 @@ public:
     UNUSED_METHOD(remove_CustomItemSelected, EventRegistrationToken)
 
 private:
-    std::atomic<ULONG> refs_{1};
     std::wstring name_;
 };
 
@@ -697,6 +737,7 @@ public:
         state_->new_window.Reset();
         state_->process_failed.Reset();
         state_->context_menu.Reset();
+        state_->accelerator_key.Reset();
         state_->view.Reset();
         state_->controller.Reset();
         state_->environment.Reset();
@@ -708,6 +749,13 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL visible) override {
         state_->called("put_IsVisible", std::string("visible=") + (visible ? "1" : "0"));
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE add_AcceleratorKeyPressed(ICoreWebView2AcceleratorKeyPressedEventHandler* handler,
+                                                        EventRegistrationToken* token) override {
+        state_->called("add_AcceleratorKeyPressed");
+        state_->accelerator_key = handler;
+        token->value = 6;
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* parent) override {
@@ -727,7 +775,6 @@ public:
     UNUSED_METHOD(remove_GotFocus, EventRegistrationToken)
     UNUSED_METHOD(add_LostFocus, ICoreWebView2FocusChangedEventHandler*, EventRegistrationToken*)
     UNUSED_METHOD(remove_LostFocus, EventRegistrationToken)
-    UNUSED_METHOD(add_AcceleratorKeyPressed, ICoreWebView2AcceleratorKeyPressedEventHandler*, EventRegistrationToken*)
     UNUSED_METHOD(remove_AcceleratorKeyPressed, EventRegistrationToken)
     UNUSED_METHOD(put_ParentWindow, HWND)
 
@@ -840,6 +887,22 @@ ComPtr<ICoreWebView2NewWindowRequestedEventArgs> make_new_window(std::wstring ur
 }
 
 bool new_window_handled(ICoreWebView2NewWindowRequestedEventArgs* args) {
+    BOOL handled = FALSE;
+    args->get_Handled(&handled);
+    return handled != FALSE;
+}
+
+bool press_key(ViewState& view, UINT key, bool control) {
+    // The thread's keyboard state is what a handler reads the modifiers from.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventArgs> args;
+    adopt(args, new KeyPress(key));
+    if (view.accelerator_key) view.accelerator_key->Invoke(view.controller.Get(), args.Get());
+    keys[VK_CONTROL] = 0;
+    SetKeyboardState(keys);
     BOOL handled = FALSE;
     args->get_Handled(&handled);
     return handled != FALSE;

@@ -42,6 +42,7 @@ struct ViewState {
     ComPtr<ICoreWebView2NewWindowRequestedEventHandler> new_window;
     ComPtr<ICoreWebView2ProcessFailedEventHandler> process_failed;
     ComPtr<ICoreWebView2ContextMenuRequestedEventHandler> context_menu;
+    ComPtr<ICoreWebView2AcceleratorKeyPressedEventHandler> accelerator_key;
     std::wstring script;  // the one added for document creation
     ComPtr<ICoreWebView2> view;
     ComPtr<ICoreWebView2Controller> controller;
@@ -81,6 +82,10 @@ ComPtr<ICoreWebView2NavigationStartingEventArgs> make_navigation(std::wstring ur
 bool navigation_cancelled(ICoreWebView2NavigationStartingEventArgs* args);
 ComPtr<ICoreWebView2NewWindowRequestedEventArgs> make_new_window(std::wstring uri, bool user_initiated);
 bool new_window_handled(ICoreWebView2NewWindowRequestedEventArgs* args);
+// Presses key (with Ctrl down when control) where the browser would act on it; whether the shell kept it
+// from the browser.
+bool press_key(ViewState& view, UINT key, bool control);
+
 // Shows the default menu of these items' names; what is left of it once the shell had its say.
 std::vector<std::wstring> show_context_menu(ViewState& view, const std::vector<std::wstring>& names);
 

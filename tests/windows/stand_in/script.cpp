@@ -5,6 +5,7 @@
 //   new-window URI user|script   the page asking for a new window
 //   process-failed KIND          a process of the engine failing (the kind's number)
 //   context-menu NAME...         the default context menu with these items
+//   key VK ctrl|plain            a key the browser acts on (its virtual-key number), with Ctrl or without
 //   wait-load                    until the page has loaded once more than wait-load steps before saw
 //   wait-dialog, cancel-dialog   until a dialog of the program shows; cancel it
 //   await                        until every request sent with nowait is answered
@@ -316,6 +317,11 @@ void run_next() {
         auto args = make_new_window(step[1], user);
         if (view->new_window) view->new_window->Invoke(view->view.Get(), args.Get());
         record("new-window handled=" + std::string(new_window_handled(args.Get()) ? "1" : "0"));
+        continue_later();
+    } else if (kind == L"key") {
+        const bool handled =
+            press_key(*view, static_cast<UINT>(std::stoul(step[1])), step.size() > 2 && step[2] == L"ctrl");
+        record("key vk=" + narrow(step[1]) + " handled=" + (handled ? "1" : "0"));
         continue_later();
     } else if (kind == L"context-menu") {
         const std::vector<std::wstring> names(step.begin() + 1, step.end());
