@@ -134,6 +134,7 @@ const cases = [
       call('pending_files', '{}'),
       call('pending_files', '{}', []),
       call('pending_files', '{}', ['H:Origin: https://example.com']),
+      call('pending_files', '{}').concat(['failput']),
       ['close'],
     ],
     async check({ record }) {
@@ -156,6 +157,10 @@ const cases = [
       assert.equal(without.status, '200', 'a same-origin call without Origin is the page’s');
       assert.equal(without.body, '[]');
       assert.equal(elsewhere.status, '400');
+      // An answer the web view does not take is followed by an error, and the call still completes once.
+      const [, , , failed] = requestsFor(record, `${calls}pending_files`);
+      assert.ok(record.some((e) => e.event === 'put-response-failed' && Number(e.id) === failed));
+      assert.equal(answers.get(failed).status, '400');
       // Focus goes into the page once the controller exists.
       const focus = calledOn(record, 'MoveFocus');
       assert.ok(focus.length >= 1);
@@ -293,7 +298,11 @@ const cases = [
       ['close'],
     ],
     async check({ record }) {
-      assert.ok(record.some((e) => e.event === 'deferral-taken'));
+      const [read] = record.filter((e) => e.event === 'deferral-taken').map((e) => e.id);
+      assert.ok(read, 'the read was deferred');
+      const completed = record.findIndex((e) => e.event === 'deferral-complete' && e.id === read);
+      const closed = record.findIndex((e) => e.event === 'call' && e.method === 'Close');
+      assert.ok(completed >= 0 && completed < closed, 'the call was answered before the view closed');
     },
   },
 ];

@@ -202,6 +202,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
         record("put-response id=" + std::to_string(exchange_->id) + " ui=" + (on_ui_thread() ? "1" : "0"));
+        if (exchange_->failing_responses > 0) {
+            --exchange_->failing_responses;
+            record("put-response-failed id=" + std::to_string(exchange_->id));
+            return E_FAIL;
+        }
         exchange_->response = response;
         return S_OK;
     }

@@ -60,6 +60,7 @@ struct Exchange {
     int id = 0;
     bool deferred = false;
     int completions = 0;
+    int failing_responses = 0;  // how many put_Response calls fail before one is taken
     ComPtr<ICoreWebView2WebResourceResponse> response;
     std::function<void(Exchange&)> finished;  // once, on the UI thread
 };

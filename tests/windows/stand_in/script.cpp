@@ -1,5 +1,6 @@
 // The page's side, played from the script OVELO_STAND_IN_SCRIPT names: one step a line, fields split by tabs.
-//   request METHOD URI [H:Name: value]... [B:body] [nowait]   a request as the page makes it
+//   request METHOD URI [H:Name: value]... [B:body] [nowait] [failput]   a request as the page makes it;
+//                                failput: the first response put for it fails
 //   slices                       the slices and the release of the last answer's descriptor
 //   navigate URI user|script     the page navigating its top frame (frame-navigate: a frame)
 //   new-window URI user|script   the page asking for a new window
@@ -165,10 +166,11 @@ void record_answer(Exchange& exchange) {
 
 // Sends one request to the view's handlers; then() follows once it is answered.
 void send_request(std::wstring method, std::wstring uri, std::vector<std::pair<std::wstring, std::wstring>> headers,
-                  std::string body, std::function<void()> then) {
+                  std::string body, std::function<void()> then, int failing_responses = 0) {
     ViewState* view = current_view();
     auto exchange = std::make_shared<Exchange>();
     exchange->id = next_id++;
+    exchange->failing_responses = failing_responses;
     exchanges.push_back(exchange);
     record("request id=" + std::to_string(exchange->id) + " method=" + field(method) + " uri=" + field(uri));
     bool filtered = false;
@@ -202,6 +204,7 @@ void request_step(const std::vector<std::wstring>& step) {
     std::vector<std::pair<std::wstring, std::wstring>> headers;
     std::string body;
     bool wait = true;
+    int failing_responses = 0;
     for (std::size_t i = 3; i < step.size(); ++i) {
         const std::wstring& part = step[i];
         if (part.starts_with(L"H:")) {
@@ -213,14 +216,17 @@ void request_step(const std::vector<std::wstring>& step) {
             body = narrow(part.substr(2));
         } else if (part == L"nowait") {
             wait = false;
+        } else if (part == L"failput") {
+            failing_responses = 1;
         }
     }
     if (wait) {
-        send_request(step[1], step[2], std::move(headers), std::move(body), continue_later);
+        send_request(step[1], step[2], std::move(headers), std::move(body), continue_later, failing_responses);
         return;
     }
     ++outstanding;
-    send_request(step[1], step[2], std::move(headers), std::move(body), [] { --outstanding; });
+    send_request(
+        step[1], step[2], std::move(headers), std::move(body), [] { --outstanding; }, failing_responses);
     continue_later();
 }
 
