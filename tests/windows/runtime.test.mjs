@@ -291,6 +291,18 @@ const cases = [
     },
   },
   {
+    what: 'a fixed-version runtime named by the environment comes before the registry',
+    env: () => ({ WEBVIEW2_BROWSER_EXECUTABLE_FOLDER: windowsPath(runtimeFolder) }),
+    script: () => [['close']],
+    async check({ record }) {
+      const created = record.filter((e) => e.event === 'create-environment');
+      assert.deepEqual(
+        created.map((e) => e.type),
+        ['1'],
+      );
+    },
+  },
+  {
     what: 'a close in the middle of a call',
     inFlight: ['content'],
     script: ({ document }) => [
@@ -307,11 +319,11 @@ const cases = [
   },
 ];
 
-for (const { what, script, check, args = [], inFlight } of cases) {
+for (const { what, script, check, args = [], inFlight, env = () => ({}) } of cases) {
   test(what, async (t) => {
     const scratch = await tempFolder(t);
     const document = await bigDocument(scratch);
-    const outcome = await play(t, script({ document }), { args });
+    const outcome = await play(t, script({ document }), { args, env: env() });
     if (process.env.OVELO_SHOW_RECORD)
       console.log(outcome.record.map((e) => JSON.stringify(e)).join('\n'), outcome.stderr);
     assert.equal(outcome.exit.code, 0, outcome.stderr);
