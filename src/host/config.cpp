@@ -23,11 +23,13 @@ Config build_config() {
     config.windows.push_back(std::move(main_window));
 
 #ifdef _WIN32
-    // WebView2 serves custom content only at http(s) addresses, so both sides are local pseudo-hosts.
+    // WebView2 serves custom content only at http(s) addresses: the page is at a local pseudo-host, and its
+    // calls go to a path of the page's own origin that no page file can take (the staged files never start
+    // with a dot). Same-origin calls need no CORS, which WebView2 does not carry reliably for POST bodies.
     config.bridge.app_scheme = "http";
     config.bridge.app_origin = "http://ovelo.localhost";
     config.bridge.ipc_scheme = "http";
-    config.bridge.command_base = "http://ipc.localhost/";
+    config.bridge.command_base = "http://ovelo.localhost/.ipc/";
 #else
     config.bridge.app_scheme = "ovelo";
     config.bridge.app_origin = "ovelo://localhost";

@@ -65,7 +65,7 @@ describe('opening from the command line', () => {
       });
       app = await startOvelo({ cwd: work.dir, bin: wrapper });
       const view = await waitForTitle(app, 'résumé.pdf · Ovelo');
-      assert.deepEqual([view.fname, view.slots, view.err], ['résumé.pdf', 3, '']);
+      assert.deepEqual([view.fname, view.slots.length, view.err], ['résumé.pdf', 3, '']);
       await waitForDrawn(app, 1);
     }),
   );

@@ -96,7 +96,7 @@ describe('the window and its page', () => {
         configurable: false,
         frozen: true,
         replaced: false,
-        api: 'invoke,listen',
+        api: 'binaryArgs,invoke,listen',
         deleted: false,
       };
       assert.deepEqual(await app.exec(inspect), expected);

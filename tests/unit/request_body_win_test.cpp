@@ -72,7 +72,7 @@ private:
 ComPtr<IStream> fake(std::string bytes, std::uint64_t announced, ULONG most = ULONG(-1), bool stat_works = true,
                      std::size_t fail_after = SIZE_MAX) {
     ComPtr<IStream> stream;
-    stream.Attach(new FakeStream(std::move(bytes), announced, most, stat_works, fail_after));
+    adopt(stream, new FakeStream(std::move(bytes), announced, most, stat_works, fail_after));
     return stream;
 }
 

@@ -1,5 +1,5 @@
-// The Windows package (cpack, ZIP): ovelo.exe, and WebView2Loader.dll beside it when the build names one
-// (OVELO_WEBVIEW2_LOADER). The program imports only the system's own DLLs; the loader is loaded at run time.
+// The Windows package (cpack, ZIP): ovelo.exe with the licences of what it holds, and WebView2Loader.dll beside
+// it only when the build names one (OVELO_WEBVIEW2_LOADER). The program imports only the system's own DLLs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -32,7 +32,19 @@ const systemDlls = new Set([
   'user32.dll',
 ]);
 
-test('the ZIP package holds ovelo.exe and the loader the build names', async (t) => {
+const licenses = [
+  'brotli.txt',
+  'gcc-runtime.txt',
+  'manrope.txt',
+  'mingw-w64-runtime.txt',
+  'nlohmann-json.txt',
+  'pdf.js.txt',
+  'simdjson.txt',
+  'standard-fonts-foxit.txt',
+  'standard-fonts-liberation.txt',
+];
+
+test('the ZIP package holds ovelo.exe, its licences and the loader the build names', async (t) => {
   const cache = readFileSync(join(buildDir, 'CMakeCache.txt'), 'utf8');
   const loader = (cache.match(/^OVELO_WEBVIEW2_LOADER:FILEPATH=(.*)$/m) || [])[1] || '';
   const out = await tempFolder(t, 'ovelo-package-');
@@ -46,7 +58,7 @@ test('the ZIP package holds ovelo.exe and the loader the build names', async (t)
   const folder = zips[0].replace(/\.zip$/, '');
   assert.match(folder, /^ovelo-\d+\.\d+\.\d+-windows-x64$/);
   const entries = execFileSync('python3', ['-c', listZip, zip], { encoding: 'utf8' }).trim().split('\n').sort();
-  const expected = [`${folder}/ovelo.exe`];
+  const expected = [`${folder}/ovelo.exe`, ...licenses.map((name) => `${folder}/licenses/${name}`)];
   if (loader) expected.unshift(`${folder}/WebView2Loader.dll`);
   assert.deepEqual(entries, expected.sort());
 

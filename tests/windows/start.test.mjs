@@ -14,7 +14,8 @@ const cases = [
   {
     what: 'no loader beside it',
     loader: null,
-    reason: /could not find the WebView2 Runtime: cannot load .*WebView2Loader\.dll/,
+    reason:
+      /could not find the WebView2 Runtime: no WebView2 Runtime is installed: no runtime folder under HKEY_LOCAL_MACHINE/,
   },
   {
     what: 'a loader that finds no runtime',

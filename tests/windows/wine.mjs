@@ -12,14 +12,19 @@ import { run, sleep } from '../e2e/harness.mjs';
 export const repoRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const buildDir = resolve(repoRoot, process.env.OVELO_WINDOWS_BUILD || 'build-windows');
 const prefix = join(buildDir, 'wine-gui');
+// A prefix of its own for tests that change the registry, named after them.
+export const scratchPrefix = (name) => join(buildDir, `wine-${name}`);
 const wineRun = join(repoRoot, 'cmake', 'wine-run');
 const wineServerScript = join(repoRoot, 'cmake', 'wine-server');
 
 // Starts the prefix's wineserver (creating the prefix on the first run) before the file's tests, stops it after.
-export function wineServer() {
-  before(() => run(wineServerScript, ['start', prefix], { timeout: 180_000 }));
-  after(() => run(wineServerScript, ['stop', prefix], { timeout: 60_000 }));
+export function wineServer(winePrefix = prefix) {
+  before(() => run(wineServerScript, ['start', winePrefix], { timeout: 180_000 }));
+  after(() => run(wineServerScript, ['stop', winePrefix], { timeout: 60_000 }));
 }
+
+// Runs a program under Wine in winePrefix to its end (a registry change, for example).
+export const runWine = (winePrefix, program, args) => run(wineRun, [winePrefix, program, ...args], { timeout: 60_000 });
 
 // The Windows form of a local path, as Wine maps the root folder to drive Z:.
 export const windowsPath = (path) => 'Z:' + resolve(path).replace(/\//g, '\\');
@@ -35,8 +40,13 @@ export async function tempFolder(t, prefixName = 'ovelo-win-') {
  * Starts a Windows program under Wine. Returns {pid, stdout(), stderr(), waitExit(timeout) -> {code, signal},
  * kill()}; the program is killed when it has not ended by then, and after the test in any case.
  */
-export function startWine(t, program, args = [], { cwd } = {}) {
-  const child = spawn(wineRun, [prefix, program, ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'], detached: true });
+export function startWine(t, program, args = [], { cwd, env, winePrefix = prefix } = {}) {
+  const child = spawn(wineRun, [winePrefix, program, ...args], {
+    cwd,
+    env: env ? { ...process.env, ...env } : undefined,
+    stdio: ['ignore', 'pipe', 'pipe'],
+    detached: true,
+  });
   const output = { stdout: '', stderr: '' };
   child.stdout.setEncoding('utf8').on('data', (d) => {
     output.stdout += d;
@@ -59,7 +69,13 @@ export function startWine(t, program, args = [], { cwd } = {}) {
     stdout: () => output.stdout,
     stderr: () => output.stderr,
     waitExit: async (timeout = 30_000) => {
-      const ended = await Promise.race([exit, sleep(timeout).then(() => null)]);
+      // A timer of its own, cleared at once: a pending one would hold the test file's process open.
+      let timer;
+      const late = new Promise((res) => {
+        timer = setTimeout(() => res(null), timeout);
+      });
+      const ended = await Promise.race([exit, late]);
+      clearTimeout(timer);
       if (ended) return ended;
       await kill();
       throw new Error(`${program} did not end within ${timeout} ms; stderr: ${output.stderr.slice(-2000)}`);

@@ -5,6 +5,7 @@
 #include <ole2.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <list>
 #include <memory>
@@ -13,7 +14,9 @@
 
 #include "host/backend.hpp"
 #include "shell/win/com_text.hpp"
+#include "shell/win/error_log.hpp"
 #include "shell/win/main_window.hpp"
+#include "shell/win/profile_folder.hpp"
 #include "shell/win/runtime_notice.hpp"
 #include "shell/win/ui_queue.hpp"
 #include "shell/win/web_requests.hpp"
@@ -68,9 +71,14 @@ struct State {
 
     WebViewEvents view_events(std::size_t index) {
         WebViewEvents events;
-        events.ready = [this, index](ICoreWebView2* view) {
+        events.view_changed = [this, index](ICoreWebView2* view) {
             WindowParts& parts = part(index);
             shell.set_web_view(reinterpret_cast<std::uintptr_t>(parts.window), view);
+        };
+        events.gave_up = [this, index] {
+            WindowParts& parts = part(index);
+            set_window_notice(parts.window, k_view_failed_text);
+            show_error_notice(parts.window, k_view_failed_text);
         };
         events.page_load_started = [this, index] { part(index).requests.begin_page_load(); };
         events.failed = [this, index](const std::string& reason, bool runtime_missing) {
@@ -144,6 +152,11 @@ private:
 
 BuildOutcome build_app(Config config, Dispatcher dispatch) {
     using namespace win;
+    try {
+        start_error_log(profile_folder(config.identity.identifier));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "no log file: %s\n", e.what());
+    }
     // The UI thread is a single-threaded apartment with OLE, as the web view and the dialogs need.
     const HRESULT ole = OleInitialize(nullptr);
     if (FAILED(ole)) return {nullptr, "cannot initialise COM: " + hresult_text(ole)};

@@ -41,11 +41,18 @@ private:
     std::uint64_t size_ = 0;
 };
 
-// The agile marker tells COM not to marshal the stream between apartments.
+// The stream aggregates the free-threaded marshaler, so handed to another apartment it arrives as itself and
+// the web view reads it there without waiting for the UI thread; the agile marker alone does not stop COM
+// from making a proxy of it.
 class BodyStream final : public ComObject<IStream, &IID_ISequentialStream, &IID_IAgileObject> {
 public:
     BodyStream(std::shared_ptr<const HeldBody> body, std::uint64_t position)
-        : body_(std::move(body)), position_(position) {}
+        : body_(std::move(body)), position_(position) {
+        if (FAILED(CoCreateFreeThreadedMarshaler(static_cast<IUnknown*>(this), &marshaler_))) marshaler_ = nullptr;
+    }
+    ~BodyStream() override {
+        if (marshaler_) marshaler_->Release();
+    }
 
     // ISequentialStream: S_FALSE when fewer bytes than asked for are left, as the end of a stream reads.
     HRESULT STDMETHODCALLTYPE Read(void* into, ULONG size, ULONG* read) override {
@@ -132,7 +139,14 @@ public:
         return S_OK;
     }
 
+protected:
+    HRESULT query_more(REFIID iid, void** out) override {
+        if (iid == IID_IMarshal && marshaler_) return marshaler_->QueryInterface(iid, out);
+        return E_NOINTERFACE;
+    }
+
 private:
+    IUnknown* marshaler_ = nullptr;  // the free-threaded marshaler, aggregated: its IUnknown is ours alone
     std::shared_ptr<const HeldBody> body_;
     std::mutex mutex_;
     std::uint64_t position_;
@@ -142,7 +156,7 @@ private:
 
 Microsoft::WRL::ComPtr<IStream> make_body_stream(Body body) {
     Microsoft::WRL::ComPtr<IStream> stream;
-    stream.Attach(new BodyStream(std::make_shared<const HeldBody>(std::move(body)), 0));
+    adopt(stream, new BodyStream(std::make_shared<const HeldBody>(std::move(body)), 0));
     return stream;
 }
 

@@ -56,7 +56,7 @@ template <typename Interface>
 ComPtr<Interface> make_handler(typename detail::InvokeSignature<decltype(&Interface::Invoke)>::Function fn) {
     using Function = typename detail::InvokeSignature<decltype(&Interface::Invoke)>::Function;
     ComPtr<Interface> handler;
-    handler.Attach(new detail::Handler<Interface, Function>(std::move(fn)));
+    adopt(handler, new detail::Handler<Interface, Function>(std::move(fn)));
     return handler;
 }
 

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 #include <unknwn.h>
+#include <wrl/client.h>
 
 #include <atomic>
+#include <type_traits>
 
 namespace ovelo::win {
 
@@ -25,7 +27,7 @@ public:
             return S_OK;
         }
         *out = nullptr;
-        return E_NOINTERFACE;
+        return query_more(iid, out);
     }
     ULONG STDMETHODCALLTYPE AddRef() final { return ++refs_; }
     ULONG STDMETHODCALLTYPE Release() final {
@@ -34,8 +36,19 @@ public:
         return left;
     }
 
+protected:
+    // Interfaces an object answers through another (an aggregated object); none unless it says so.
+    virtual HRESULT query_more(REFIID, void**) { return E_NOINTERFACE; }
+
 private:
     std::atomic<ULONG> refs_{1};  // the creator's reference
 };
+
+// Takes over the creator's reference of a new object. mingw-w64's ComPtr::Attach adds a reference of its own
+// (Microsoft's does not), so an attached new object would never be freed.
+template <typename Interface>
+void adopt(Microsoft::WRL::ComPtr<Interface>& owner, std::type_identity_t<Interface>* fresh) {
+    *owner.ReleaseAndGetAddressOf() = fresh;
+}
 
 }  // namespace ovelo::win

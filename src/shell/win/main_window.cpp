@@ -19,6 +19,7 @@ struct WindowState {
     WindowEvents events;
     HICON large_icon = nullptr;
     HICON small_icon = nullptr;
+    std::wstring notice;   // shown in the client area when not empty
     bool created = false;  // until CreateWindowExW returns, a failed creation leaves the state to its caller
 };
 
@@ -123,6 +124,21 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         case WM_MOVE:
             if (state->events.moved) state->events.moved();
             return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT paint{};
+            HDC dc = BeginPaint(window, &paint);
+            if (!state->notice.empty()) {
+                RECT client{};
+                GetClientRect(window, &client);
+                const int margin = MulDiv(24, static_cast<int>(dpi_of(window)), k_default_dpi);
+                InflateRect(&client, -margin, -margin);
+                SetBkMode(dc, TRANSPARENT);
+                SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+                DrawTextW(dc, state->notice.c_str(), -1, &client, DT_WORDBREAK | DT_NOPREFIX);
+            }
+            EndPaint(window, &paint);
+            return 0;
+        }
         case WM_SETFOCUS:
             if (state->events.focused) state->events.focused();
             return 0;
@@ -160,7 +176,7 @@ void register_class(const std::wstring& class_name) {
 HWND create_main_window(const WindowConfig& config, const std::string& class_name, WindowEvents events) {
     const std::wstring wide_class = utf16_from_utf8(class_name);
     register_class(wide_class);
-    auto state = std::make_unique<WindowState>(WindowState{config, std::move(events)});
+    auto state = std::make_unique<WindowState>(WindowState{config, std::move(events), nullptr, nullptr, {}, false});
     HWND window = CreateWindowExW(ex_style_for(config), wide_class.c_str(), utf16_from_utf8(config.title).c_str(),
                                   style_for(config), CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), state.get());
@@ -171,6 +187,11 @@ HWND create_main_window(const WindowConfig& config, const std::string& class_nam
     set_icons(window, kept, dpi_of(window));
     place(window, config);
     return window;
+}
+
+void set_window_notice(HWND window, const std::wstring& text) {
+    if (WindowState* state = state_of(window)) state->notice = text;
+    InvalidateRect(window, nullptr, TRUE);
 }
 
 void show_main_window(HWND window, const WindowConfig& config) {

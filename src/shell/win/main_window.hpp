@@ -25,6 +25,9 @@ struct WindowEvents {
 // system placed it on; not shown yet. Throws when it cannot be made.
 HWND create_main_window(const WindowConfig& config, const std::string& class_name, WindowEvents events);
 
+// From now on the window shows text in its client area, where its web view was.
+void set_window_notice(HWND window, const std::wstring& text);
+
 // Shows it as the configuration says (visible, focused, maximized).
 void show_main_window(HWND window, const WindowConfig& config);
 

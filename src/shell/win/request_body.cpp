@@ -33,7 +33,7 @@ std::string read_whole_stream(IStream* stream) {
     if (!stream) return body;
     const auto read_some = [stream](char* into, std::size_t size) {
         ULONG got = 0;
-        const HRESULT hr = stream->Read(into, static_cast<ULONG>(std::min<std::size_t>(size, 1u << 30)), &got);
+        const HRESULT hr = stream->Read(into, static_cast<ULONG>(std::min(size, k_body_piece)), &got);
         if (FAILED(hr)) throw read_failure(hr);
         return static_cast<std::size_t>(got);
     };

@@ -14,6 +14,10 @@ namespace ovelo::win {
 // The least a body grows by when the stream holds more than it announced (or announced nothing).
 inline constexpr std::size_t k_body_chunk = 1u << 20;
 
+// The most one read asks the stream for: a marshalled stream's read is served by the UI thread, which a
+// piece of this size holds up for a moment only.
+inline constexpr std::size_t k_body_piece = 2u << 20;
+
 // Everything stream gives until its end, in the thread's own apartment. Throws std::runtime_error.
 std::string read_whole_stream(IStream* stream);
 

@@ -40,8 +40,7 @@ HRESULT CALLBACK on_notice_event(HWND dialog, UINT notification, WPARAM, LPARAM 
 
 }  // namespace
 
-void show_runtime_missing_notice(HWND owner) {
-    const std::wstring text = notice_text();
+void show_error_notice(HWND owner, const wchar_t* text) {
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = owner;
@@ -49,10 +48,12 @@ void show_runtime_missing_notice(HWND owner) {
     config.dwCommonButtons = TDCBF_OK_BUTTON;
     config.pszWindowTitle = L"Error";
     config.pszMainIcon = TD_ERROR_ICON;
-    config.pszContent = text.c_str();
+    config.pszContent = text;
     config.pfCallback = on_notice_event;
     const HRESULT shown = TaskDialogIndirect(&config, nullptr, nullptr, nullptr);
-    if (FAILED(shown)) std::fprintf(stderr, "cannot show the runtime notice: %s\n", hresult_text(shown).c_str());
+    if (FAILED(shown)) std::fprintf(stderr, "cannot show the notice: %s\n", hresult_text(shown).c_str());
 }
+
+void show_runtime_missing_notice(HWND owner) { show_error_notice(owner, notice_text().c_str()); }
 
 }  // namespace ovelo::win

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 #include "host/assets.hpp"
 #include "host/utf16_win.hpp"
@@ -38,63 +39,103 @@ std::optional<std::string_view> view_of(const std::optional<std::string>& text) 
     return text ? std::optional<std::string_view>(*text) : std::nullopt;
 }
 
-// The UI thread's objects of one deferred request, released on the UI thread only.
-struct Deferred {
-    ComPtr<ICoreWebView2Environment> environment;
-    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args;
-    ComPtr<ICoreWebView2Deferral> deferral;
+}  // namespace
+
+// One deferred request's answer: its objects of the UI thread, and the deferral completed exactly once,
+// with a response or, when that cannot be sent, an error. UI thread only, its destruction included.
+class DeferredAnswer {
+public:
+    DeferredAnswer(ComPtr<ICoreWebView2Environment> environment,
+                   ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args, ComPtr<ICoreWebView2Deferral> deferral,
+                   std::string allow_origin)
+        : environment_(std::move(environment)),
+          args_(std::move(args)),
+          deferral_(std::move(deferral)),
+          allow_origin_(std::move(allow_origin)) {}
+    DeferredAnswer(const DeferredAnswer&) = delete;
+    DeferredAnswer& operator=(const DeferredAnswer&) = delete;
+    ~DeferredAnswer() { finish(error_reply(k_dropped_text)); }
+
+    void finish(Reply reply) noexcept {
+        if (!deferral_) return;
+        try {
+            respond(environment_.Get(), args_.Get(), std::move(reply), allow_origin_);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot send a call's answer: %s\n", e.what());
+            try {
+                respond(environment_.Get(), args_.Get(), error_reply(e.what()), allow_origin_);
+            } catch (const std::exception& again) {
+                std::fprintf(stderr, "cannot send a call's error either: %s\n", again.what());
+            }
+        }
+        const HRESULT completed = deferral_->Complete();
+        if (FAILED(completed)) std::fprintf(stderr, "cannot complete a call: %s\n", hresult_text(completed).c_str());
+        deferral_.Reset();
+        args_.Reset();
+        environment_.Reset();
+    }
+
+    static constexpr char k_dropped_text[] = "the call was dropped";
+
+private:
+    ComPtr<ICoreWebView2Environment> environment_;
+    ComPtr<ICoreWebView2WebResourceRequestedEventArgs> args_;
+    ComPtr<ICoreWebView2Deferral> deferral_;
+    std::string allow_origin_;
 };
 
-// One page call in flight. The first completion wins; the answer travels to the UI thread and is dropped
-// there when the view has gone meanwhile.
+namespace {
+
+// One page call in flight, answered from any thread. The first completion wins; the answer travels to the
+// UI thread and goes out there unless the view has gone meanwhile (which answered it already). A call
+// nobody answered is answered with an error once the last holder lets go.
 class PendingReply {
 public:
-    PendingReply(std::unique_ptr<Deferred> deferred, std::shared_ptr<UiQueue> ui, std::shared_ptr<bool> attached,
-                 const Config& config, SliceStore& slices)
-        : deferred_(std::move(deferred)),
-          ui_(std::move(ui)),
-          attached_(std::move(attached)),
-          config_(config),
-          slices_(slices),
-          load_(slices.page_load()) {}
+    PendingReply(std::shared_ptr<RequestContext> context, std::uint64_t call)
+        : context_(std::move(context)), call_(call), load_(context_->slices.page_load()) {}
     PendingReply(const PendingReply&) = delete;
     PendingReply& operator=(const PendingReply&) = delete;
-
     ~PendingReply() {
-        if (!deferred_ || ui_->on_ui_thread()) return;
-        // Once the queue has closed they are left as they are: the process is ending, and COM objects of the
-        // UI thread must not be released elsewhere.
-        Deferred* objects = deferred_.release();
-        ui_->post([objects] { delete objects; });
+        if (!answered_.exchange(true)) deliver(context_, call_, load_, ErrorResult{"the call was not answered"});
     }
 
     static void complete(const std::shared_ptr<PendingReply>& reply, Answer answer) {
         if (reply->answered_.exchange(true)) return;
-        auto shared_answer = std::make_shared<Answer>(std::move(answer));
-        reply->ui_->post([reply, shared_answer] {
-            reply->send(answer_reply(reply->config_.bridge, std::move(*shared_answer), reply->slices_, reply->load_));
-        });
+        deliver(reply->context_, reply->call_, reply->load_, std::move(answer));
     }
 
-    // An upload step's reply, made on a pool thread.
+    // An upload step's reply, made whole on a pool thread.
     static void complete(const std::shared_ptr<PendingReply>& reply, Reply done) {
         if (reply->answered_.exchange(true)) return;
         auto shared_reply = std::make_shared<Reply>(std::move(done));
-        reply->ui_->post([reply, shared_reply] { reply->send(std::move(*shared_reply)); });
+        finish_on_ui(reply->context_, reply->call_,
+                     [shared_reply](RequestContext&) { return std::move(*shared_reply); });
     }
 
 private:
-    void send(Reply reply) {
-        if (!*attached_) return;
-        respond(deferred_->environment.Get(), deferred_->args.Get(), std::move(reply), config_.bridge.app_origin);
-        deferred_->deferral->Complete();
+    static void deliver(const std::shared_ptr<RequestContext>& context, std::uint64_t call, std::uint64_t load,
+                        Answer answer) {
+        auto shared_answer = std::make_shared<Answer>(std::move(answer));
+        finish_on_ui(context, call, [shared_answer, load](RequestContext& on_ui) {
+            return answer_reply(on_ui.bridge, std::move(*shared_answer), on_ui.slices, load);
+        });
     }
 
-    std::unique_ptr<Deferred> deferred_;
-    std::shared_ptr<UiQueue> ui_;
-    std::shared_ptr<bool> attached_;  // read on the UI thread only
-    const Config& config_;
-    SliceStore& slices_;  // lives as long as the queue delivers, and answers are sent only from it
+    // Makes the reply on the UI thread and finishes the call's deferral with it, unless its view closed and
+    // answered it already.
+    template <typename MakeReply>
+    static void finish_on_ui(const std::shared_ptr<RequestContext>& context, std::uint64_t call, MakeReply make) {
+        context->ui->post([context, call, make = std::move(make)]() mutable {
+            const auto found = context->open.find(call);
+            if (found == context->open.end()) return;
+            std::unique_ptr<DeferredAnswer> deferred = std::move(found->second);
+            context->open.erase(found);
+            deferred->finish(make(*context));
+        });
+    }
+
+    std::shared_ptr<RequestContext> context_;
+    const std::uint64_t call_;
     const std::uint64_t load_;
     std::atomic<bool> answered_{false};
 };
@@ -113,7 +154,14 @@ void respond(ICoreWebView2Environment* environment, ICoreWebView2WebResourceRequ
 }
 
 WebRequests::WebRequests(const Config& config, WinShell& shell, std::shared_ptr<UiQueue> ui, Dispatcher dispatch)
-    : config_(config), shell_(shell), ui_(std::move(ui)), dispatch_(std::move(dispatch)) {}
+    : config_(config), context_(std::make_shared<RequestContext>()) {
+    context_->bridge = config.bridge;
+    context_->ui = std::move(ui);
+    context_->dispatch = std::move(dispatch);
+    context_->shell = &shell;
+}
+
+WebRequests::~WebRequests() { detach(); }
 
 void WebRequests::attach(ICoreWebView2* view, ICoreWebView2Environment* environment, std::uintptr_t window,
                          std::string label) {
@@ -121,9 +169,11 @@ void WebRequests::attach(ICoreWebView2* view, ICoreWebView2Environment* environm
     window_ = window;
     label_ = std::move(label);
     *attached_ = true;
-    const std::wstring pages = utf16_from_utf8(config_.bridge.app_origin + "/*");
-    const std::wstring commands = utf16_from_utf8(config_.bridge.command_base + "*");
-    for (const std::wstring& filter : {pages, commands})
+    // The command path lies under the page's origin where it can; a command address elsewhere needs its own.
+    std::vector<std::wstring> filters{utf16_from_utf8(config_.bridge.app_origin + "/*")};
+    if (!config_.bridge.command_base.starts_with(config_.bridge.app_origin + "/"))
+        filters.push_back(utf16_from_utf8(config_.bridge.command_base + "*"));
+    for (const std::wstring& filter : filters)
         check(view->AddWebResourceRequestedFilter(filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL),
               "cannot serve the page's requests");
     EventRegistrationToken token{};
@@ -140,6 +190,10 @@ void WebRequests::attach(ICoreWebView2* view, ICoreWebView2Environment* environm
 void WebRequests::detach() {
     *attached_ = false;
     attached_ = std::make_shared<bool>(false);
+    // Taken out first: finishing one may run the UI thread's queue, which must find none of them.
+    auto open = std::move(context_->open);
+    context_->open.clear();
+    for (auto& [call, deferred] : open) deferred->finish(error_reply(DeferredAnswer::k_dropped_text));
     environment_.Reset();
 }
 
@@ -171,13 +225,22 @@ void WebRequests::serve_asset(ICoreWebView2WebResourceRequestedEventArgs* args, 
     respond(environment_.Get(), args, Reply{200, asset.content_type, std::move(asset.body), asset.link}, {});
 }
 
+std::optional<std::string> caller_origin(const std::optional<std::string>& origin_header, std::string_view uri,
+                                         const std::optional<std::string>& page) {
+    if (origin_header) return origin_header;
+    if (!page) return std::nullopt;
+    std::string page_origin = origin_of(*page);
+    if (page_origin.empty() || origin_of(uri) != page_origin) return std::nullopt;
+    return page_origin;
+}
+
 void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args,
                                 ICoreWebView2WebResourceRequest* request, const std::string& uri) {
     const std::string& origin = config_.bridge.app_origin;
     LPWSTR raw_page = nullptr;
     const auto page = SUCCEEDED(sender->get_Source(&raw_page)) ? take_co_task_text(raw_page) : std::nullopt;
-    const auto origin_header = request_header(request, L"Origin");
-    const Caller caller{std::string_view(label_), view_of(origin_header), view_of(page)};
+    const auto calling_origin = caller_origin(request_header(request, L"Origin"), uri, page);
+    const Caller caller{std::string_view(label_), view_of(calling_origin), view_of(page)};
     if (!caller_allowed(config_.grant, caller)) {
         respond(environment_.Get(), args, error_reply(refused_caller_text), origin);
         return;
@@ -195,13 +258,14 @@ void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceR
         return;
     }
 
+    SliceStore& slices = context_->slices;
     const Route route = route_request(config_.bridge, uri);
     if (const auto* slice = std::get_if<SliceRoute>(&route)) {
-        respond(environment_.Get(), args, slice_reply(slices_, *slice), origin);
+        respond(environment_.Get(), args, slice_reply(slices, *slice), origin);
         return;
     }
     if (const auto* release = std::get_if<ReleaseRoute>(&route)) {
-        respond(environment_.Get(), args, release_reply(slices_, *release), origin);
+        respond(environment_.Get(), args, release_reply(slices, *release), origin);
         return;
     }
     if (std::holds_alternative<BadAddress>(route)) {
@@ -209,45 +273,58 @@ void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceR
         return;
     }
 
-    auto deferred = std::make_unique<Deferred>();
-    deferred->environment = environment_;
-    deferred->args = args;
-    check(args->GetDeferral(&deferred->deferral), "cannot defer the answer");
+    // Everything that can fail comes before the deferral is taken: once taken, it is the answer's to complete.
     ComPtr<IStream> content;
     request->get_Content(&content);  // none for a call without a body
     auto body = std::make_shared<RequestBody>(content.Get());
-    auto reply = std::make_shared<PendingReply>(std::move(deferred), ui_, attached_, config_, slices_);
-    if (std::holds_alternative<UploadRoute>(route)) {
+    const std::uint64_t number = context_->next_call++;
+    auto reply = std::make_shared<PendingReply>(context_, number);
+    const bool upload = std::holds_alternative<UploadRoute>(route);
+    Call call;
+    if (!upload) {
+        call.name = std::get<CommandRoute>(route).name;
+        call.window = window_;
+        call.respond = [reply](Answer answer) { PendingReply::complete(reply, std::move(answer)); };
+        give_uploads(call, context_->uploads);
+    }
+
+    ComPtr<ICoreWebView2Deferral> deferral;
+    check(args->GetDeferral(&deferral), "cannot defer the answer");
+    context_->open.emplace(number, std::make_unique<DeferredAnswer>(environment_, args, std::move(deferral), origin));
+
+    if (upload) {
+        // A piece is a few MiB at most, as the bridge sends them; it is read and copied in off the UI thread.
         // Routed again in the task, from an address of its own: the route views this request's.
-        shell_.spawn([this, reply, body, address = uri, load = uploads_.page_load()] {
-            Reply done = error_reply(bad_address_text);
-            try {
-                const std::string piece = body->read();  // a few MiB at most, as the bridge sends them
-                std::size_t at = 0;
-                const BodyReader read = [&](std::uint8_t* into, std::size_t room) {
-                    const std::size_t count = std::min(room, piece.size() - at);
-                    std::copy_n(piece.data() + at, count, reinterpret_cast<char*>(into));
-                    at += count;
-                    return count;
-                };
-                done =
-                    upload_reply(uploads_, std::get<UploadRoute>(route_request(config_.bridge, address)), load, read);
-            } catch (const std::exception& e) {
-                done = error_reply(e.what());
-            }
-            PendingReply::complete(reply, std::move(done));
-        });
+        try {
+            context_->shell->spawn(
+                [context = context_, reply, body, address = uri, load = context_->uploads.page_load()] {
+                    Reply done = error_reply(bad_address_text);
+                    try {
+                        const std::string piece = body->read();
+                        std::size_t at = 0;
+                        const BodyReader read = [&](std::uint8_t* into, std::size_t room) {
+                            const std::size_t count = std::min(room, piece.size() - at);
+                            std::copy_n(piece.data() + at, count, reinterpret_cast<char*>(into));
+                            at += count;
+                            return count;
+                        };
+                        done = upload_reply(context->uploads,
+                                            std::get<UploadRoute>(route_request(context->bridge, address)), load, read);
+                    } catch (const std::exception& e) {
+                        done = error_reply(e.what());
+                    }
+                    PendingReply::complete(reply, std::move(done));
+                });
+        } catch (const std::exception& e) {
+            PendingReply::complete(reply, error_reply(e.what()));
+        }
         return;
     }
-    Call call;
-    call.name = std::get<CommandRoute>(route).name;
-    call.window = window_;
-    call.respond = [reply](Answer answer) { PendingReply::complete(reply, std::move(answer)); };
-    give_uploads(call, uploads_);
 
-    // The body is read off the UI thread; the call is dispatched back on it.
+    // The body is read off the UI thread; the call is dispatched back on it. The task holds what it needs,
+    // so it may finish after the window and this object are gone.
     try {
-        shell_.spawn([this, body, call]() mutable {
+        context_->shell->spawn([context = context_, body, call]() mutable {
             try {
                 call.args = body->read();
             } catch (const std::exception& e) {
@@ -255,13 +332,12 @@ void WebRequests::serve_command(ICoreWebView2* sender, ICoreWebView2WebResourceR
                 return;
             }
             auto owned = std::make_shared<Call>(std::move(call));
-            ui_->post([this, owned] { dispatch(std::move(*owned)); });
+            context->ui->post(
+                [context, owned] { dispatch_call(context->dispatch, std::move(*owned), *context->shell); });
         });
     } catch (const std::exception& e) {
         call.respond(ErrorResult{e.what()});
     }
 }
-
-void WebRequests::dispatch(Call call) { dispatch_call(dispatch_, std::move(call), shell_); }
 
 }  // namespace ovelo::win

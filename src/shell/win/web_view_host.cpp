@@ -1,7 +1,5 @@
 #include "shell/win/web_view_host.hpp"
 
-#include <shlobj.h>
-
 #include <cstdio>
 #include <stdexcept>
 
@@ -10,23 +8,17 @@
 #include "host/utf16_win.hpp"
 #include "shell/win/com_handler.hpp"
 #include "shell/win/com_text.hpp"
+#include "shell/win/context_menu.hpp"
 #include "shell/win/open_outside.hpp"
+#include "shell/win/process_failure.hpp"
+#include "shell/win/profile_folder.hpp"
+#include "shell/win/reload_keys.hpp"
 
 namespace ovelo::win {
 namespace {
 
 void check(HRESULT hr, const char* what) {
     if (FAILED(hr)) throw std::runtime_error(std::string(what) + ": " + hresult_text(hr));
-}
-
-// The web view's profile: the application identifier's folder in the user's local application data.
-std::wstring user_data_folder(const std::string& identifier) {
-    PWSTR local = nullptr;
-    const HRESULT found = SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_CREATE, nullptr, &local);
-    std::wstring folder = SUCCEEDED(found) ? std::wstring(local) : std::wstring();
-    CoTaskMemFree(local);
-    check(found, "cannot find the local application data folder");
-    return folder + L"\\" + utf16_from_utf8(identifier);
 }
 
 // WebView2 runs scripts added for document creation in every frame; the bridge belongs to the top one only.
@@ -62,16 +54,22 @@ WebViewHost::WebViewHost(const Config& config, const WindowConfig& window_config
 
 void WebViewHost::start(HWND window, const WebView2Loader& loader) {
     window_ = window;
-    const std::wstring folder = user_data_folder(config_.identity.identifier);
-    const HRESULT started =
-        loader.create_environment(nullptr, folder.c_str(), nullptr,
-                                  make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
-                                      [this](HRESULT result, ICoreWebView2Environment* environment) {
-                                          on_environment(result, environment);
-                                          return S_OK;
-                                      })
-                                      .Get());
-    check(started, "cannot create the web view's environment");
+    loader_ = &loader;
+    create_environment();
+}
+
+void WebViewHost::create_environment() {
+    const unsigned generation = ++generation_;
+    const std::wstring folder = profile_folder(config_.identity.identifier);
+    const HRESULT started = loader_->create_environment(
+        folder.c_str(), make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                            [this, generation](HRESULT result, ICoreWebView2Environment* environment) {
+                                if (generation == generation_) on_environment(result, environment);
+                                return S_OK;
+                            })
+                            .Get());
+    // A runtime that cannot even start making one is as good as none.
+    if (FAILED(started)) events_.failed("cannot create the web view's environment: " + hresult_text(started), true);
 }
 
 void WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
@@ -82,10 +80,15 @@ void WebViewHost::on_environment(HRESULT result, ICoreWebView2Environment* envir
         return;
     }
     environment_ = environment;
+    const unsigned generation = generation_;
     const HRESULT started = environment->CreateCoreWebView2Controller(
         window_, make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
-                     [this](HRESULT controller_result, ICoreWebView2Controller* controller) {
-                         on_controller(controller_result, controller);
+                     [this, generation](HRESULT controller_result, ICoreWebView2Controller* controller) {
+                         if (generation == generation_) {
+                             on_controller(controller_result, controller);
+                         } else if (controller) {
+                             controller->Close();  // made for a view given up meanwhile
+                         }
                          return S_OK;
                      })
                      .Get());
@@ -107,7 +110,23 @@ void WebViewHost::on_controller(HRESULT result, ICoreWebView2Controller* control
         RECT client{};
         GetClientRect(window_, &client);
         resize(client);
+        // The browser's reload keys would drop the document; the page's own keys, and the browser's other
+        // ones, are left as they are.
+        EventRegistrationToken token{};
+        check(controller->add_AcceleratorKeyPressed(
+                  make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+                      [](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) {
+                          UINT key = 0;
+                          if (SUCCEEDED(args->get_VirtualKey(&key)) && is_reload_key(key, GetKeyState(VK_CONTROL) < 0))
+                              args->put_Handled(TRUE);
+                          return S_OK;
+                      })
+                      .Get(),
+                  &token),
+              "cannot watch the browser's keys");
         configure();
+        // The page's keys work from the start, without a click into it first.
+        focus();
     } catch (const std::exception& e) {
         events_.failed(e.what(), false);
     }
@@ -118,6 +137,7 @@ void WebViewHost::configure() {
     check(view_->get_Settings(&settings), "cannot reach the web view's settings");
     check(settings->put_IsScriptEnabled(window_config_.javascript), "cannot set script execution");
     check(settings->put_AreDevToolsEnabled(window_config_.developer_tools), "cannot set the developer tools");
+    // Ctrl with the wheel, + or - belongs to the page's own zoom unless the window lets the view zoom.
     check(settings->put_IsZoomControlEnabled(window_config_.zoom_keys), "cannot set the zoom keys");
     // The page talks to the host through requests only: no host objects, no web messages.
     check(settings->put_AreHostObjectsAllowed(FALSE), "cannot turn host objects off");
@@ -126,6 +146,21 @@ void WebViewHost::configure() {
     requests_.attach(view_.Get(), environment_.Get(), reinterpret_cast<std::uintptr_t>(window_), window_config_.label);
 
     EventRegistrationToken token{};
+    // The default context menu keeps copying and selecting only; a runtime too old to let it be cut down
+    // shows none, rather than one whose Back, Reload or Print drop the document.
+    ComPtr<ICoreWebView2_11> menus;
+    if (SUCCEEDED(view_.As(&menus)) && menus) {
+        check(menus->add_ContextMenuRequested(make_handler<ICoreWebView2ContextMenuRequestedEventHandler>(
+                                                  [](ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs* args) {
+                                                      filter_context_menu(args);
+                                                      return S_OK;
+                                                  })
+                                                  .Get(),
+                                              &token),
+              "cannot watch the context menu");
+    } else {
+        check(settings->put_AreDefaultContextMenusEnabled(FALSE), "cannot turn the context menu off");
+    }
     const std::string& app_origin = config_.bridge.app_origin;
     check(view_->add_NavigationStarting(
               make_handler<ICoreWebView2NavigationStartingEventHandler>(
@@ -148,12 +183,15 @@ void WebViewHost::configure() {
                   .Get(),
               &token),
           "cannot watch frame navigations");
-    // A request for a new window never opens one: a web or mail address goes to the system instead.
+    // A request for a new window never opens one. A web or mail address the user followed goes to the
+    // system instead, as a followed link does; one a script asked for goes nowhere.
     check(view_->add_NewWindowRequested(make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
                                             [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                                                 args->put_Handled(TRUE);
+                                                BOOL user_initiated = FALSE;
+                                                args->get_IsUserInitiated(&user_initiated);
                                                 LPWSTR uri = nullptr;
-                                                if (FAILED(args->get_Uri(&uri))) return S_OK;
+                                                if (!user_initiated || FAILED(args->get_Uri(&uri))) return S_OK;
                                                 const auto text = take_co_task_text(uri);
                                                 if (text && decide_new_window(*text) == Navigation::OpenOutside)
                                                     open_outside(*text);
@@ -162,49 +200,68 @@ void WebViewHost::configure() {
                                             .Get(),
                                         &token),
           "cannot watch new-window requests");
-    // A page whose process ended (a damaged document can exhaust its memory) would stay blank for good; the app
-    // page starts again instead, showing its drop zone, unless it keeps ending.
     check(view_->add_ProcessFailed(
               make_handler<ICoreWebView2ProcessFailedEventHandler>([this](ICoreWebView2*,
                                                                           ICoreWebView2ProcessFailedEventArgs* args) {
                   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
                   args->get_ProcessFailedKind(&kind);
-                  if (kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED &&
-                      kind != COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) {
-                      std::fprintf(stderr, "a web view process failed (kind %d)\n", kind);
-                      return S_OK;
-                  }
-                  if (!restarts_.allow(RestartBudget::Clock::now())) {
-                      std::fprintf(stderr, "the page's process failed again; it is not started again\n");
-                      return S_OK;
-                  }
-                  std::fprintf(stderr, "the page's process failed; loading the app page again\n");
-                  navigate_home();
+                  on_process_failed(kind);
                   return S_OK;
               }).Get(),
               &token),
-          "cannot watch the page's process");
+          "cannot watch the web view's processes");
 
     if (!config_.bridge.host_bridge) {
         navigate_home();
-        events_.ready(view_.Get());
+        events_.view_changed(view_.Get());
         return;
     }
     // The page is loaded once the bridge is in place, so it is there before the page's first script.
+    const unsigned generation = generation_;
     check(view_->AddScriptToExecuteOnDocumentCreated(
               top_frame_only(bridge_script(config_.bridge)).c_str(),
-              make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([this](HRESULT result,
-                                                                                                    LPCWSTR) {
-                  if (closed_) return S_OK;
+              make_handler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([this, generation](
+                                                                                                 HRESULT result,
+                                                                                                 LPCWSTR) {
+                  if (closed_ || generation != generation_) return S_OK;
                   if (FAILED(result)) {
                       events_.failed("cannot place the host bridge in the page: " + hresult_text(result), false);
                       return S_OK;
                   }
                   navigate_home();
-                  events_.ready(view_.Get());
+                  events_.view_changed(view_.Get());
                   return S_OK;
               }).Get()),
           "cannot place the host bridge in the page");
+}
+
+// A page whose process ended (a damaged document can exhaust its memory) would stay blank for good, and a
+// view whose browser process ended is closed for good: the page, or the whole view, starts again instead,
+// unless it keeps failing. A page that stops answering for a while is left to finish its work.
+void WebViewHost::on_process_failed(COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+    const FailureStep step = step_for(kind);
+    if (step == FailureStep::Wait) {
+        std::fprintf(stderr, "the page is not answering; waiting for it\n");
+        return;
+    }
+    if (step == FailureStep::Ignore) {
+        std::fprintf(stderr, "a web view process failed (kind %d)\n", kind);
+        return;
+    }
+    if (!restarts_.allow(RestartBudget::Clock::now())) {
+        std::fprintf(stderr, "the web view failed again; it is not started again\n");
+        close_view();
+        events_.gave_up();
+        return;
+    }
+    if (step == FailureStep::ReloadPage) {
+        std::fprintf(stderr, "the page's process failed; loading the app page again\n");
+        navigate_home();
+        return;
+    }
+    std::fprintf(stderr, "the web view's browser process ended; making the web view again\n");
+    close_view();
+    create_environment();
 }
 
 void WebViewHost::navigate_home() {
@@ -224,13 +281,20 @@ void WebViewHost::focus() {
     if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
 }
 
-void WebViewHost::close() {
-    closed_ = true;
+// The calls still waiting are answered first: nothing reaches the view once it is closed.
+void WebViewHost::close_view() {
+    ++generation_;
+    if (view_) events_.view_changed(nullptr);
     requests_.detach();
     if (controller_) controller_->Close();
     controller_.Reset();
     view_.Reset();
     environment_.Reset();
+}
+
+void WebViewHost::close() {
+    closed_ = true;
+    close_view();
 }
 
 }  // namespace ovelo::win
