@@ -209,6 +209,30 @@ const cases = [
     },
   },
   {
+    what: 'a save whose bytes go up as an upload: the pieces, the save that takes them, and a second that finds none',
+    script: () => [
+      call('upload/start/14', ''),
+      call('upload/1/0', '%PDF-1.4 small'),
+      call('save_pdf', JSON.stringify({ data: { upload: '1' }, name: 'a.pdf' })).concat(['nowait']),
+      ['wait-dialog'],
+      ['cancel-dialog'],
+      ['await'],
+      call('save_pdf', JSON.stringify({ data: { upload: '1' }, name: 'a.pdf' })),
+      ['close'],
+    ],
+    async check({ record }) {
+      const answers = responses(record);
+      const [start] = requestsFor(record, `${calls}upload/start/14`);
+      assert.equal(answers.get(start).status, '200');
+      assert.deepEqual(JSON.parse(answers.get(start).body), { id: '1', piece: 4 * 1024 * 1024 });
+      const [piece] = requestsFor(record, `${calls}upload/1/0`);
+      assert.equal(answers.get(piece).status, '200', 'the piece was taken');
+      const [taken, again] = requestsFor(record, `${calls}save_pdf`).map((id) => answers.get(id));
+      assert.deepEqual([taken.status, taken.body], ['200', 'null'], 'the dialog came, and was cancelled');
+      assert.deepEqual([again.status, again.body], ['400', '"no such upload"'], 'an upload is taken once');
+    },
+  },
+  {
     what: 'navigations away, new windows (by the user or by a script), the reload keys and the context menu',
     script: () => [
       ['navigate', 'https://example.com/', 'script'],
