@@ -152,8 +152,9 @@ describe('print through the host', () => {
     }));
 });
 
-// Once printed, the page keeps to its canvas budget again: the sheets kept as images go. Both ways print
-// as a web view does, announcing the print's end with afterprint.
+// Once printed, the page keeps to its canvas budget again: the sheets kept as images go, and the pages
+// near the view are drawn. A browser announces the print's end with afterprint; the host's answer to
+// print_page says it too, also for a web view that sends no print events at all (a cancelled dialog).
 describe('after the print', () => {
   const printEvents = () => {
     for (const type of ['beforeprint', 'afterprint']) window.dispatchEvent(new Event(type));
@@ -169,41 +170,62 @@ describe('after the print', () => {
       },
     },
     {
+      what: 'through the host, with no print events',
+      host: true,
+      print: async (page) => answer(page, (await nextCall(page, 'print_page')).index, { value: null }),
+    },
+    {
       what: 'in a plain browser',
       init: `window.print = () => { (${printEvents})(); window.__prints = 1; };`,
       print: (page) => page.waitForFunction(() => window.__prints === 1),
     },
   ];
+  // Past the canvas budget the far pages were let go while printing: at 300 % (sharper than print) each became
+  // an image of its canvas, at 200 % (coarser) it kept only its print picture, which the screen never shows.
+  const zooms = [
+    { zins: 5, zl: '300%', mb: 17 },
+    { zins: 3, zl: '200%', mb: 7.7 },
+  ];
   const mb = (slots) => slots.reduce((t, x) => t + (x.canvas ? x.canvas[0] * x.canvas[1] * 4 : 0), 0) / 2 ** 20;
   for (const { what, host, init, print } of ways) {
-    test(`${what}: the printed sheets are let go, and far canvases too`, () =>
-      withViewer(browser, { host, init }, async (page) => {
-        await openFixture(page, 'pages-40.pdf');
-        for (let i = 0; i < 5; i++) await page.click('#zin'); // 300 %: ~17 MB a canvas, ~15 fit 256 MiB
-        await settle(page);
-        await page.click('#print');
-        await print(page);
-        await settle(page);
-        for (const top of [null, 30000]) {
-          if (top !== null) {
-            await page.evaluate((t) => {
-              document.getElementById('main').scrollTop = t;
-            }, top);
-            await settle(page);
+    for (const zoom of zooms) {
+      test(`${what}, at ${zoom.zl}: the printed sheets are let go, far canvases too, and let-go pages are drawn again`, () =>
+        withViewer(browser, { host, init }, async (page) => {
+          await openFixture(page, 'pages-40.pdf');
+          for (let i = 0; i < zoom.zins; i++) await page.click('#zin');
+          await settle(page);
+          assert.equal((await state(page)).zl, zoom.zl);
+          await page.click('#print');
+          await print(page);
+          await settle(page);
+          // Where printing left the view, then further down, then back to page 1 (let go while printing).
+          for (const move of [
+            null,
+            () =>
+              page.evaluate(() => {
+                document.getElementById('main').scrollTop = 30000;
+              }),
+            () => page.keyboard.press('Home'),
+          ]) {
+            if (move) {
+              await move();
+              await settle(page);
+            }
+            const s = await state(page);
+            assert.deepEqual(
+              s.slots.filter((x) => x.child === 'IMG').map((x) => x.n),
+              [],
+              'no sheet images',
+            );
+            assert.equal(await page.$$eval('#pages img', (imgs) => imgs.length), 0, 'no print pictures');
+            assert.ok(mb(s.slots) <= 256 + zoom.mb, `${mb(s.slots)} MiB of canvases`);
+            assert.ok(
+              s.slots.filter((x) => x.inBand).every((x) => x.canvas),
+              'the pages near the view are drawn',
+            );
           }
-          const s = await state(page);
-          assert.deepEqual(
-            s.slots.filter((x) => x.child === 'IMG').map((x) => x.n),
-            [],
-            'no sheet images',
-          );
-          assert.ok(mb(s.slots) <= 256 + 17, `${mb(s.slots)} MiB of canvases`);
-          assert.ok(
-            s.slots.filter((x) => x.inBand).every((x) => x.canvas),
-            'the pages near the view are drawn',
-          );
-        }
-      }));
+        }));
+    }
   }
 });
 
