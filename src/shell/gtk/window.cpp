@@ -56,9 +56,6 @@ GtkWindow* make_window(const WindowConfig& config, WebKitWebView* view) {
     if (config.maximized) gtk_window_maximize(window);
     if (config.fullscreen) gtk_window_fullscreen(window);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    // The page has the keys from the start: a window without a focus widget gives its child the keyboard only
-    // after a click or a Tab, so the first PageDown went nowhere.
-    gtk_widget_grab_focus(GTK_WIDGET(view));
     if (!config.maximized && !config.fullscreen) {
         g_signal_connect_data(
             view, "size-allocate", G_CALLBACK(on_first_allocation),
