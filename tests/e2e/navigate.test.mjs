@@ -91,7 +91,7 @@ describe('keys on the window', () => {
       await pressKeys(win, 'End', 'BackSpace', '7', 'Return');
       await waitForView(app, (s) => s.pg, '7');
       await waitForScrolledTo(app, 7);
-      assert.equal(await app.exec(() => document.activeElement.id), '', 'Enter took the focus off the field');
+      assert.equal(await app.exec(() => document.activeElement.id), 'main', 'Enter handed the keys to the pages');
     }),
   );
 });
@@ -115,6 +115,7 @@ describe('scrolling keys', () => {
   const stages = [
     { what: 'right after start, with no click', zl: '147%' },
     { what: 'after Zoom in clicked with the pointer', click: '#zin', zl: '150%' },
+    { what: 'after a page typed in the page field', click: '#pg', type: ['ctrl+a', '5', 'Return'], zl: '150%' },
   ];
   // The scroll position once the keys' smooth scrolling has come to rest (the same in two reads in a row),
   // away from `from` when given.
@@ -138,9 +139,10 @@ describe('scrolling keys', () => {
     () =>
       screenOnFailure('navigate-scroll-keys', async () => {
         const win = await app.windowId();
-        for (const { what, click, zl } of stages) {
+        for (const { what, click, type, zl } of stages) {
           if (click) {
             await clickInPage(app, click);
+            if (type) await pressKeys(win, ...type);
             await waitForView(app, (s) => s.zl, zl);
           }
           for (const { key, down } of keys) {

@@ -139,7 +139,11 @@ describe('page field', () => {
       for (const [text, want] of cases) {
         await typePage(page, '4', 4);
         await typePage(page, text, want);
-        assert.equal(await page.evaluate(() => document.activeElement.id), '', `${JSON.stringify(text)}: Enter blurs`);
+        assert.equal(
+          await page.evaluate(() => document.activeElement.id),
+          'main',
+          `${JSON.stringify(text)}: Enter hands the keys to the pages`,
+        );
       }
     }));
 });
@@ -224,6 +228,8 @@ describe('keys', () => {
         }),
       );
       for (const c of cases) {
+        // From page 1, so the field's 3 is a change even where the key before left the field at 3.
+        await page.keyboard.press('Home');
         await typePage(page, '3', 3);
         await page.keyboard.press(c.key);
         const s = await state(page);
@@ -234,6 +240,7 @@ describe('keys', () => {
           assert.equal(s.zl, c.zl, c.key);
           await page.click('#zl');
         }
+        await restingTop(page); // a key left to the web view scrolls smoothly, and a jump now would not stop it
       }
     }));
 
@@ -269,8 +276,9 @@ describe('keys', () => {
     { what: 'right after the document opens' },
     { what: 'after Zoom in pressed with the pointer', button: '#zin', zl: '150%' },
     { what: 'after Next pressed with the pointer', button: '#next', zl: '147%' },
+    { what: 'after a page entered in the page field', field: '5', zl: '147%' },
   ];
-  for (const { what, button, zl } of pressed) {
+  for (const { what, button, field, zl } of pressed) {
     test(`scroll the pages ${what}`, () =>
       withViewer(browser, {}, async (page) => {
         await openFixture(page, 'pages-12.pdf');
@@ -278,6 +286,7 @@ describe('keys', () => {
           await page.click(button);
           await settle(page);
         }
+        if (field) await typePage(page, field, Number(field));
         await scrollTo(page, 3000);
         for (const { key, down } of scrollKeys) {
           const from = await restingTop(page);
