@@ -124,17 +124,19 @@ describe('Save and Print under WebDriver', () => {
   );
 });
 
-describe('the print dialog, without WebDriver', () => {
+// Runs the program without WebDriver, as a user starts it, on a copy of the fixture `fixture` (named `name`,
+// in a folder of its own) for the tests of the enclosing block, from an empty folder `out`; hands over
+// {app, win, out} once its window is there, and ends it after them.
+function withoutWebDriver(name, fixture, use) {
   let src;
   let out;
   let app;
-  let win;
   before(
     async () => {
-      src = await workDir({ 'b.pdf': 'b.pdf' });
+      src = await workDir({ [name]: fixture });
       out = await workDir();
-      app = await runOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
-      win = await app.windowId();
+      app = await runOvelo({ args: [join(src.dir, name)], cwd: out.dir });
+      use({ app, win: await app.windowId(), out });
     },
     { timeout: 120_000 },
   );
@@ -146,6 +148,13 @@ describe('the print dialog, without WebDriver', () => {
     },
     { timeout: 60_000 },
   );
+}
+
+describe('the print dialog, without WebDriver', () => {
+  let out;
+  let app;
+  let win;
+  withoutWebDriver('b.pdf', 'b.pdf', (opened) => ({ app, win, out } = opened));
 
   // Without WebDriver the page is seen only on screen. Down one column of the window, left of the
   // page's digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1
@@ -190,24 +199,9 @@ describe('the print dialog, without WebDriver', () => {
 // only their print pictures, which the screen never shows: after the cancel they are drawn again when
 // jumped to, the memory goes back to the budget, and the next print opens its dialog again.
 describe('a cancelled print, without WebDriver', () => {
-  let src;
   let app;
   let win;
-  before(
-    async () => {
-      src = await workDir({ 'forty.pdf': 'pages-40.pdf' });
-      app = await runOvelo({ args: [join(src.dir, 'forty.pdf')] });
-      win = await app.windowId();
-    },
-    { timeout: 120_000 },
-  );
-  after(
-    async () => {
-      await app?.kill();
-      await src?.remove();
-    },
-    { timeout: 60_000 },
-  );
+  withoutWebDriver('forty.pdf', 'pages-40.pdf', (opened) => ({ app, win } = opened));
 
   // The longest run of a page band's colour down one column of the pages (the header left out): every page
   // of forty.pdf starts with a strongly coloured band, 6 % of its height; a page not drawn is white.
