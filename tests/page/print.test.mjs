@@ -125,6 +125,20 @@ describe('print through the host', () => {
       assert.equal(ready, true);
     }));
 
+  test('while the print is under way, a page let go for the budget is drawn again when it comes near', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 3; i++) await page.click('#zin'); // 200 %: let go, a page keeps only its print picture
+      await settle(page);
+      await page.click('#print');
+      await nextCall(page, 'print_page'); // not answered: the print is still on
+      await page.keyboard.press('End');
+      await settle(page);
+      const last = (await state(page)).slots[39];
+      assert.ok(last.canvas, `page 40 shows ${last.child}`);
+      assert.equal(await page.$$eval('.page[data-n="40"] > .sheet', (els) => els.length), 1, 'its print picture stays');
+    }));
+
   test('past the canvas budget below print resolution, a page let go keeps only its print picture', () =>
     withViewer(browser, { host: true }, async (page) => {
       await openFixture(page, 'pages-40.pdf');
