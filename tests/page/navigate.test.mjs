@@ -298,6 +298,17 @@ describe('keys', () => {
       }));
   }
 
+  test('a button reached with Tab keeps the focus, and Space presses it', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#pg');
+      await page.keyboard.press('Tab'); // the next button
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => document.getElementById('pg').value === '2');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+    }));
+
   test('typed in the page field they are text, not commands', () =>
     withViewer(browser, {}, async (page) => {
       await openFixture(page, 'pages-12.pdf');
