@@ -33,7 +33,7 @@ public:
         return {};
     }
     bool confirm_replace(const std::string&) override { return false; }
-    std::optional<std::string> print(std::uintptr_t) override { return std::nullopt; }
+    void print(std::uintptr_t, ovelo::PrintDone done) override { done(std::nullopt); }
 };
 
 // Dispatches one call and returns its only answer.

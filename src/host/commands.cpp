@@ -29,9 +29,19 @@ Answer guarded(Handler&& handler) {
 
 Answer pending_files(Pending& pending) { return JsonResult{json_string_list(pending.take())}; }
 
-Answer print_page(const Call& call, Shell& shell) {
-    if (auto error = shell.print(call.window)) return ErrorResult{std::move(*error)};
-    return JsonResult{std::string(json_null)};
+// Answered once the page's print has ended, so the page knows when to leave the state it printed in: a web
+// view may tell it nothing of a cancelled print dialog.
+void print_page(const Call& call, Shell& shell) {
+    try {
+        shell.print(call.window, [respond = call.respond](std::optional<std::string> error) {
+            if (error)
+                respond(ErrorResult{std::move(*error)});
+            else
+                respond(JsonResult{std::string(json_null)});
+        });
+    } catch (...) {
+        call.respond(error_answer(std::current_exception()));
+    }
 }
 
 Answer read_pdf(Call& call) {
@@ -99,7 +109,7 @@ void Commands::dispatch(Call& call, Shell& shell) {
         return;
     }
     if (name == "print_page") {
-        call.respond(guarded([&] { return print_page(call, shell); }));
+        print_page(call, shell);
         return;
     }
     Answer (*task)(Call&, Shell&) = nullptr;

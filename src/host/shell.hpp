@@ -60,6 +60,10 @@ struct FileFilter {
     std::vector<std::string> extensions;  // without the dot
 };
 
+// How a print handed to a web view ended: nothing once the page's print function has returned (the print
+// dialog closed, printed or cancelled), or the error text when the request could not be carried out.
+using PrintDone = std::function<void(std::optional<std::string> error)>;
+
 // What a window shell offers the host.
 class Shell {
 public:
@@ -75,9 +79,9 @@ public:
     // Asks the user whether to replace an existing file they never picked; blocks like save_dialog.
     virtual bool confirm_replace(const std::string& path) = 0;
 
-    // Has the caller's web view run the page's print; does not wait for the dialog.
-    // Returns an error text when the request cannot be handed over.
-    virtual std::optional<std::string> print(std::uintptr_t window) = 0;
+    // Has the caller's web view run the page's print, and calls done exactly once when it has ended (from
+    // within the call when the request cannot be handed over). Main thread; it does not block for the dialog.
+    virtual void print(std::uintptr_t window, PrintDone done) = 0;
 };
 
 }  // namespace ovelo

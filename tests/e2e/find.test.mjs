@@ -162,7 +162,7 @@ describe('reading the text of sample.pdf', () => {
         },
         { what: 'the bar to close' },
       );
-      assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'BODY']);
+      assert.deepEqual([s.count, s.marks, s.focused], ['', 0, 'main']);
     },
   );
 });

@@ -2,8 +2,16 @@
 // the view, and resizing the window re-fits the pages only while the view is in fit mode.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, startOvelo, workDir } from './harness.mjs';
-import { clickElement, waitForDrawn, waitForScrolledTo, waitForTitle, waitForView } from './viewer-helpers.mjs';
+import { pressKeys, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
+import {
+  clickElement,
+  clickInPage,
+  viewState,
+  waitForDrawn,
+  waitForScrolledTo,
+  waitForTitle,
+  waitForView,
+} from './viewer-helpers.mjs';
 
 // Opens twelve.pdf from the command line and waits until page 1 is on screen.
 async function openTwelve() {
@@ -80,8 +88,69 @@ describe('keys on the window', () => {
     await pressKeys(win, 'End', 'BackSpace', '7', 'Return');
     await waitForView(app, (s) => s.pg, '7');
     await waitForScrolledTo(app, 7);
-    assert.equal(await app.exec(() => document.activeElement.id), '', 'Enter took the focus off the field');
+    assert.equal(await app.exec(() => document.activeElement.id), 'main', 'Enter handed the keys to the pages');
   });
+});
+
+// The keys left to the web view scroll the pages at once, with no click in them first, and after a toolbar
+// button pressed with the pointer, which does not keep the focus: Space does not press it again.
+describe('scrolling keys', () => {
+  let app;
+  withTwelve((opened) => {
+    app = opened;
+  });
+
+  const keys = [
+    { key: 'Next', down: true },
+    { key: 'space', down: true },
+    { key: 'Down', down: true },
+    { key: 'Up', down: false },
+    { key: 'shift+space', down: false },
+    { key: 'Prior', down: false },
+  ];
+  const stages = [
+    { what: 'right after start, with no click', zl: '147%' },
+    { what: 'after Zoom in clicked with the pointer', click: '#zin', zl: '150%' },
+    { what: 'after a page typed in the page field', click: '#pg', type: ['ctrl+a', '5', 'Return'], zl: '150%' },
+  ];
+  // The scroll position once the keys' smooth scrolling has come to rest (the same in two reads in a row),
+  // away from `from` when given.
+  const restingTop = async (from = null, what = 'the scrolling to rest') => {
+    let last = null;
+    const { top } = await waitFor(
+      async () => {
+        const now = await app.exec(() => document.getElementById('main').scrollTop);
+        const rest = now === last && now !== from;
+        last = now;
+        return rest && { top: now };
+      },
+      { interval: 100, what },
+    );
+    return top;
+  };
+
+  test(
+    'PageDown, Space and the arrows scroll right after start and after a click on Zoom in',
+    { timeout: 120_000 },
+    () =>
+      screenOnFailure('navigate-scroll-keys', async () => {
+        const win = await app.windowId();
+        for (const { what, click, type, zl } of stages) {
+          if (click) {
+            await clickInPage(app, click);
+            if (type) await pressKeys(win, ...type);
+            await waitForView(app, (s) => s.zl, zl);
+          }
+          for (const { key, down } of keys) {
+            const from = await restingTop();
+            await pressKeys(win, key);
+            const to = await restingTop(from, `${key} ${what} to scroll from ${from}`);
+            assert.ok(down ? to > from : to < from, `${key} ${what}: from ${from} to ${to}`);
+          }
+          assert.equal((await viewState(app)).zl, zl, `${what}: Space did not press a button`);
+        }
+      }),
+  );
 });
 
 describe('resizing the window', () => {

@@ -3,7 +3,7 @@
 // leaves the window usable.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readdir } from 'node:fs/promises';
+import { readdir, readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import {
   fixturesDir,
@@ -14,6 +14,7 @@ import {
   searchWindows,
   startOvelo,
   waitFor,
+  webProcesses,
   windowName,
   workDir,
 } from './harness.mjs';
@@ -123,17 +124,19 @@ describe('Save and Print under WebDriver', () => {
   );
 });
 
-describe('the print dialog, without WebDriver', () => {
+// Runs the program without WebDriver, as a user starts it, on a copy of the fixture `fixture` (named `name`,
+// in a folder of its own) for the tests of the enclosing block, from an empty folder `out`; hands over
+// {app, win, out} once its window is there, and ends it after them.
+function withoutWebDriver(name, fixture, use) {
   let src;
   let out;
   let app;
-  let win;
   before(
     async () => {
-      src = await workDir({ 'b.pdf': 'b.pdf' });
+      src = await workDir({ [name]: fixture });
       out = await workDir();
-      app = await runOvelo({ args: [join(src.dir, 'b.pdf')], cwd: out.dir });
-      win = await app.windowId();
+      app = await runOvelo({ args: [join(src.dir, name)], cwd: out.dir });
+      use({ app, win: await app.windowId(), out });
     },
     { timeout: 120_000 },
   );
@@ -145,6 +148,13 @@ describe('the print dialog, without WebDriver', () => {
     },
     { timeout: 60_000 },
   );
+}
+
+describe('the print dialog, without WebDriver', () => {
+  let out;
+  let app;
+  let win;
+  withoutWebDriver('b.pdf', 'b.pdf', (opened) => ({ app, win, out } = opened));
 
   // Without WebDriver the page is seen only on screen. Down one column of the window, left of the
   // page's digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1
@@ -180,6 +190,60 @@ describe('the print dialog, without WebDriver', () => {
       const written = join(out.dir, 'after-print.pdf');
       await waitFor(async () => (await readdir(out.dir)).includes('after-print.pdf'), { what: 'the saved copy' });
       assert.equal(await sha256File(written), await sha256File(join(fixturesDir, 'b.pdf')));
+    }),
+  );
+});
+
+// A print cancelled in the real dialog sends the page no afterprint; print_page's answer ends print mode
+// instead. forty.pdf at 200 % is past the canvas budget, so the preparation let the far pages go and kept
+// only their print pictures, which the screen never shows: after the cancel they are drawn again when
+// jumped to, the memory goes back to the budget, and the next print opens its dialog again.
+describe('a cancelled print, without WebDriver', () => {
+  let app;
+  let win;
+  withoutWebDriver('forty.pdf', 'pages-40.pdf', (opened) => ({ app, win } = opened));
+
+  // The longest run of a page band's colour down one column of the pages (the header left out): every page
+  // of forty.pdf starts with a strongly coloured band, 6 % of its height; a page not drawn is white.
+  const bandLength = async () => {
+    let longest = 0;
+    let run = 0;
+    for (const [r, g, b] of (await windowColumn(win, 300, 800)).slice(80)) {
+      run = Math.max(r, g, b) - Math.min(r, g, b) > 80 && Math.max(r, g, b) > 150 ? run + 1 : 0;
+      longest = Math.max(longest, run);
+    }
+    return longest;
+  };
+  const bandAtLeast = (px, what) =>
+    waitFor(async () => (await bandLength()) >= px, { timeout: 30_000, interval: 200, what });
+  const webMemoryMb = async () => {
+    let kb = 0;
+    for (const pid of await webProcesses(app.pid))
+      kb += Number((await readFile(`/proc/${pid}/status`, 'utf8')).match(/^VmRSS:\s+(\d+)/m)[1]);
+    return kb / 1024;
+  };
+  const BUDGET_MB = 256;
+
+  test('Escape in the print dialog, then a jump: the pages are drawn; a second print works', { timeout: 300_000 }, () =>
+    screenOnFailure('save-print-cancel', async () => {
+      await bandAtLeast(60, 'page 1 drawn'); // 792 × 6 % at 147 %: 70 px
+      for (let i = 0; i < 3; i++) await pressKeys(win, 'plus');
+      await bandAtLeast(90, 'page 1 drawn at 200 %'); // 95 px
+      const before = await webMemoryMb();
+      for (const round of ['first', 'second']) {
+        const known = await searchWindows({ pid: app.pid });
+        await pressKeys(win, 'ctrl+p');
+        const dialog = await newWindow(app.pid, known, { timeout: 120_000 });
+        assert.equal(await windowName(dialog), 'Print', `${round} print`);
+        await pressKeys(dialog, 'Escape');
+        await windowGone(app, dialog);
+        for (const key of ['End', 'Home']) {
+          await pressKeys(win, key);
+          await bandAtLeast(90, `the page after ${key}, ${round} print cancelled`);
+        }
+      }
+      const afterMb = await webMemoryMb();
+      assert.ok(afterMb < before + BUDGET_MB + 128, `web process: ${before} MB before, ${afterMb} MB after`);
     }),
   );
 });

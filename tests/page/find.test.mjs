@@ -83,7 +83,7 @@ describe('find bar', () => {
       assert.equal(await focused(page), 'findq');
       await page.keyboard.press('Escape');
       assert.equal(await barShown(page), false);
-      assert.equal(await focused(page), 'find');
+      assert.equal(await focused(page), 'main', 'back to the pages: the button pressed with the pointer never had it');
       await page.keyboard.press('Control+f');
       assert.equal(await barShown(page), true);
       assert.equal(await focused(page), 'findq');
@@ -117,7 +117,7 @@ describe('find bar', () => {
       assert.equal(await barShown(page), false);
       assert.equal(await countText(page), '');
       assert.equal(await page.$$eval('.hit', (els) => els.length), 0);
-      assert.equal(await focused(page), 'BODY');
+      assert.equal(await focused(page), 'main');
     }));
 });
 
@@ -152,6 +152,17 @@ describe('finding in the whole document', () => {
         const m = await currentMatch(page);
         assert.deepEqual([m.n, m.pg, m.inView, m.text.join('').toLowerCase()], [n, String(n), true, 'lantern'], how);
       }
+    }));
+
+  test('a match already in view, on a page below the one the field names: the field names its page', () =>
+    withViewer(browser, {}, async (page) => {
+      await openDoc(page, 'find.pdf', FIND_DOC);
+      for (let i = 0; i < 8; i++) await page.click('#zout'); // 25 %: every page in view
+      await settle(page);
+      assert.equal((await state(page)).pg, '1');
+      assert.equal(await findFromTop(page, 'lantern'), '1 of 4');
+      const m = await currentMatch(page);
+      assert.deepEqual([m.n, m.pg, m.inView], [2, '2', true]);
     }));
 
   test('case, accents and line breaks do not matter; white space matches any white space', () =>

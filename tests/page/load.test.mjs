@@ -159,6 +159,12 @@ describe('failed loads', () => {
         const s = await state(page);
         assert.equal(s.err, message);
         assert.equal(s.toast, message);
+        // A password prompt shows alone, the drop zone around it out of sight and out of the pointer's way.
+        const dropShows = await page.$eval(
+          '#drop',
+          (el) => getComputedStyle(el).visibility === 'visible' && el.offsetHeight > 0,
+        );
+        assert.equal(dropShows, false, 'the drop zone stays hidden');
         assert.equal(s.title, 'pages-12.pdf · Ovelo');
         assert.equal(s.slots.length, 12);
         await page.click('#next');

@@ -51,7 +51,7 @@ function assertColumn(s, sizes, scale) {
 async function openHeld(page, file, held) {
   await page.evaluate((n) => window.__hooks.holdPages.add(n), held);
   await openFixture(page, file, { wait: false });
-  await page.waitForFunction(() => window.__hooks.heldPages.length === 1);
+  await page.waitForFunction(() => window.__hooks.heldPages.length > 0);
 }
 
 const release = (page) => page.evaluate(() => window.__hooks.releasePages());
@@ -186,7 +186,8 @@ describe('measuring pages after the first layout', () => {
   test('a smooth jump that measuring corrects on its way goes on smoothly to its page', () =>
     withViewer(browser, { width: 1280, height: 800 }, async (page) => {
       const file = 'mixed-widest-first-80.pdf'; // the scale stays: the slots are corrected, not laid out again
-      await openHeld(page, file, 50);
+      // A jump is smooth only when short: to page 3, whose place moves once page 2 (A4) has its size.
+      await openHeld(page, file, 2);
       // Each frame's scroll position and column height, from before the jump until the view is at rest.
       await page.evaluate(() => {
         const main = document.getElementById('main');
@@ -197,14 +198,14 @@ describe('measuring pages after the first layout', () => {
         };
         requestAnimationFrame(tick);
       });
-      await page.fill('#pg', '70');
+      await page.fill('#pg', '3');
       await page.press('#pg', 'Enter');
       await release(page);
       await waitForTitle(page, file);
       const s = await state(page);
-      const end = s.slots[69].top - 12;
+      const end = s.slots[2].top - 12;
       await page.waitForFunction((top) => document.getElementById('main').scrollTop === top, end);
-      assert.equal((await state(page)).pg, '70');
+      assert.equal((await state(page)).pg, '3');
       const frames = await page.evaluate(() => window.__frames);
       const corrected = frames.findIndex((f) => f.height !== frames[0].height);
       assert.ok(corrected > 0, 'the column changed height while the view was watched');

@@ -17,8 +17,10 @@ import {
   waitForLoad,
   pauseClock,
   scrollMain as scrollTo,
+  scrollToPoint,
   resize,
   waitForPoint,
+  renders,
 } from './viewer.mjs';
 
 const { numberedDoc } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -101,13 +103,37 @@ describe('page field', () => {
     ['   7', 7],
     ['12abc', 12],
   ];
+  test('a jump beyond two heights of the view goes straight there, drawing nothing on the way', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      await page.evaluate(() => {
+        window.__hooks.renders.length = 0;
+      });
+      await page.fill('#pg', '38');
+      await page.press('#pg', 'Enter');
+      // Straight there: in place at once, with the short lock of an instant jump.
+      const s = await state(page);
+      assert.equal(s.pg, '38');
+      assert.equal(s.scrollTop, s.slots[37].top - 12);
+      await settle(page);
+      const drawn = [...new Set((await renders(page)).map((r) => r.n))].sort((a, b) => a - b);
+      assert.ok(
+        drawn.every((n) => n >= 36),
+        `drawn on the way: ${drawn}`,
+      );
+    }));
+
   test('reads a decimal whole number and clamps it', () =>
     withViewer(browser, {}, async (page) => {
       await openFixture(page, 'pages-12.pdf');
       for (const [text, want] of cases) {
         await typePage(page, '4', 4);
         await typePage(page, text, want);
-        assert.equal(await page.evaluate(() => document.activeElement.id), '', `${JSON.stringify(text)}: Enter blurs`);
+        assert.equal(
+          await page.evaluate(() => document.activeElement.id),
+          'main',
+          `${JSON.stringify(text)}: Enter hands the keys to the pages`,
+        );
       }
     }));
 });
@@ -192,6 +218,8 @@ describe('keys', () => {
         }),
       );
       for (const c of cases) {
+        // From page 1, so the field's 3 is a change even where the key before left the field at 3.
+        await page.keyboard.press('Home');
         await typePage(page, '3', 3);
         await page.keyboard.press(c.key);
         const s = await state(page);
@@ -202,7 +230,73 @@ describe('keys', () => {
           assert.equal(s.zl, c.zl, c.key);
           await page.click('#zl');
         }
+        await restingTop(page); // a key left to the web view scrolls smoothly, and a jump now would not stop it
       }
+    }));
+
+  // The scroll position once the keys' smooth scrolling has come to rest (unchanged over three frames).
+  const restingTop = (page) =>
+    page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const main = document.getElementById('main');
+          let last = -1;
+          let same = 0;
+          const look = () => {
+            same = main.scrollTop === last ? same + 1 : 0;
+            last = main.scrollTop;
+            if (same >= 3) resolve(last);
+            else requestAnimationFrame(look);
+          };
+          look();
+        }),
+    );
+
+  // The keys left to the web view scroll the pages from the start, with no click in them, and after a
+  // button pressed with the pointer, which does not keep the focus: Space does not press it again.
+  const scrollKeys = [
+    { key: 'PageDown', down: true },
+    { key: 'Space', down: true },
+    { key: 'ArrowDown', down: true },
+    { key: 'ArrowUp', down: false },
+    { key: 'Shift+Space', down: false },
+    { key: 'PageUp', down: false },
+  ];
+  const pressed = [
+    { what: 'right after the document opens' },
+    { what: 'after Zoom in pressed with the pointer', button: '#zin', zl: '150%' },
+    { what: 'after Next pressed with the pointer', button: '#next', zl: '147%' },
+    { what: 'after a page entered in the page field', field: '5', zl: '147%' },
+  ];
+  for (const { what, button, field, zl } of pressed) {
+    test(`scroll the pages ${what}`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, 'pages-12.pdf');
+        if (button) {
+          await page.click(button);
+          await settle(page);
+        }
+        if (field) await typePage(page, field, Number(field));
+        await scrollTo(page, 3000);
+        for (const { key, down } of scrollKeys) {
+          const from = await restingTop(page);
+          await page.keyboard.press(key);
+          const to = await restingTop(page);
+          assert.ok(down ? to > from : to < from, `${key}: from ${from} to ${to}`);
+        }
+        if (zl) assert.equal((await state(page)).zl, zl, 'Space did not press the button again');
+      }));
+  }
+
+  test('a button reached with Tab keeps the focus, and Space presses it', () =>
+    withViewer(browser, {}, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.click('#pg');
+      await page.keyboard.press('Tab'); // the next button
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
+      await page.keyboard.press('Space');
+      await page.waitForFunction(() => document.getElementById('pg').value === '2');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'next');
     }));
 
   test('typed in the page field they are text, not commands', () =>
@@ -294,6 +388,35 @@ describe('reading position, Fit and resizing', () => {
       assert.equal(s.pg, '7');
       assert.equal(s.scrollTop, s.slots[6].top - 12);
     }));
+
+  // Each size change re-lays out in fit mode; the point of page 5 on the reading line stays there, whether
+  // the scale changes (the width) or not (the height alone).
+  const sizeChanges = [
+    { what: 'a lower window, the same scale', size: { width: 1100, height: 700 }, zl: '147%' },
+    { what: 'a narrower window, a smaller scale', size: { width: 800, height: 800 }, zl: '127%' },
+  ];
+  for (const { what, size, zl } of sizeChanges) {
+    test(`in fit mode ${what} keeps the point 70 % down page 5`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, 'pages-12.pdf');
+        await trackLayouts(page);
+        await page.clock.install();
+        await typePage(page, '5', 5);
+        await scrollToPoint(page, 5, 0.7);
+        await page.clock.runFor(700); // past the jump's navigation lock
+        await resize(page, size);
+        await page.clock.runFor(200); // past the resize's 150 ms
+        assert.equal(await layouts(page), 1);
+        const s = await state(page);
+        assert.equal(s.zl, zl);
+        assert.equal(s.pg, '5');
+        const slot = s.slots[4];
+        assert.ok(
+          Math.abs((s.scrollTop + 12 - slot.top) / slot.h - 0.7) < 0.005,
+          `at ${(s.scrollTop + 12 - slot.top) / slot.h}`,
+        );
+      }));
+  }
 
   test('in zoom mode a size change does nothing', () =>
     withViewer(browser, {}, async (page) => {

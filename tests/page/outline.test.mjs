@@ -92,7 +92,14 @@ describe('the outline toggle', () => {
   test('a new document replaces the outline; one without an outline closes the panel', () =>
     withViewer(browser, {}, async (page) => {
       await openOutline(page);
+      // What the tree held when the new document's name came up: the old outline must have gone by then.
+      await page.evaluate(() => {
+        new MutationObserver(() => {
+          window.__treeAtSwitch ??= document.getElementById('tree').children.length;
+        }).observe(document.getElementById('fname'), { childList: true, characterData: true, subtree: true });
+      });
       await openFixture(page, 'chapters.pdf');
+      assert.equal(await page.evaluate(() => window.__treeAtSwitch), 0, 'no entry of the old document');
       await page.waitForFunction(() => document.querySelector('#tree .ttl')?.textContent === 'Chapter One');
       assert.deepEqual(
         (await treeOf(page)).map((e) => e.title),
@@ -241,6 +248,38 @@ describe('choosing an entry', () => {
     }));
 });
 
+// Jumps are not scrolling the tracker follows, yet once one has settled the mark names the section shown.
+describe('the mark after a jump', () => {
+  const jumps = [
+    {
+      how: 'the page field',
+      act: async (page) => (await page.fill('#pg', '4'), page.press('#pg', 'Enter')),
+      marks: 'Chapter 4',
+    },
+    { how: 'End', act: (page) => page.keyboard.press('End'), marks: 'Part two' }, // Chapter 6, in the closed part
+    { how: 'Home', act: (page) => page.keyboard.press('Home'), marks: 'Introduction' },
+    {
+      how: 'a link',
+      act: (page) => page.click('#pages > .page[data-n="1"] .links a[href="#page=3"]'),
+      marks: 'Chapter 3, whose title is far too long to fit on one line of the outline panel',
+    },
+    { how: 'the next button', act: (page) => page.click('#next'), marks: 'Chapter 4' },
+  ];
+  test('names the section of the page shown: page field, End, Home, a link, the next button', () =>
+    withViewer(browser, {}, async (page) => {
+      await openOutline(page);
+      await page.waitForSelector('#pages > .page[data-n="1"] .links a[href="#page=3"]');
+      for (const { how, act, marks } of jumps) {
+        await act(page);
+        await page
+          .waitForFunction((t) => document.querySelector('#tree .cur .ttl')?.textContent === t, marks, {
+            timeout: 5000,
+          })
+          .catch(async () => assert.fail(`${how}: marked ${await current(page)}, not ${marks}`));
+      }
+    }));
+});
+
 describe('the panel', () => {
   // Where the reading line lies on page n, as a fraction of its height.
   const reading = (page, n) =>
@@ -317,9 +356,9 @@ describe('the panel', () => {
       await waitForPoint(page, 2, fracOf(entries.find((e) => e.title === 'Part one').goes.top));
       assert.equal(await page.$eval('#side', (el) => el.classList.contains('hide')), true);
       assert.deepEqual(
-        await page.$eval('#toc', (b) => [b.getAttribute('aria-expanded'), document.activeElement === b]),
-        ['false', true],
-        'the focus goes back to the toggle',
+        await page.$eval('#toc', (b) => [b.getAttribute('aria-expanded'), document.activeElement.id]),
+        ['false', 'main'],
+        'the focus goes to the pages',
       );
       await page.clock.runFor(800); // past the jump's lock
       assert.equal(await layouts(page), 0);

@@ -127,9 +127,18 @@ describe('a file that needs a password', () => {
       await page.keyboard.press('Enter');
       await expectPrompt(page, WRONG);
       assert.equal((await state(page)).toast, WRONG);
+      // Beside the prompt nothing of the drop zone shows or takes the pointer in the gutters.
+      const gutter = await page.evaluate(() => {
+        const box = document.getElementById('main').getBoundingClientRect();
+        return document.elementFromPoint(box.left + 4, box.top + box.height / 2).closest('#drop') !== null;
+      });
+      assert.equal(gutter, false, 'the gutter is not the drop zone');
       await page.keyboard.press('Escape');
       assert.equal(await prompt(page), null);
-      assert.equal((await state(page)).title, 'pages-12.pdf · Ovelo');
+      const s = await state(page);
+      assert.equal(s.title, 'pages-12.pdf · Ovelo');
+      assert.equal(s.dropHidden, true, 'the drop zone goes with the prompt');
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'main', 'the keys scroll the pages again');
     }));
 
   test('Cancel drops the prompt; so does opening another file', () =>

@@ -124,6 +124,20 @@ describe('print through the host', () => {
       assert.equal(ready, true);
     }));
 
+  test('while the print is under way, a page let go for the budget is drawn again when it comes near', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-40.pdf');
+      for (let i = 0; i < 3; i++) await page.click('#zin'); // 200 %: let go, a page keeps only its print picture
+      await settle(page);
+      await page.click('#print');
+      await nextCall(page, 'print_page'); // not answered: the print is still on
+      await page.keyboard.press('End');
+      await settle(page);
+      const last = (await state(page)).slots[39];
+      assert.ok(last.canvas, `page 40 shows ${last.child}`);
+      assert.equal(await page.$$eval('.page[data-n="40"] > .sheet', (els) => els.length), 1, 'its print picture stays');
+    }));
+
   test('past the canvas budget below print resolution, a page let go keeps only its print picture', () =>
     withViewer(browser, { host: true }, async (page) => {
       await openFixture(page, 'pages-40.pdf');
@@ -151,8 +165,9 @@ describe('print through the host', () => {
     }));
 });
 
-// Once printed, the page keeps to its canvas budget again: the sheets kept as images go. Both ways print
-// as a web view does, announcing the print's end with afterprint.
+// Once printed, the page keeps to its canvas budget again: the sheets kept as images go, and the pages
+// near the view are drawn. A browser announces the print's end with afterprint; the host's answer to
+// print_page says it too, also for a web view that sends no print events at all (a cancelled dialog).
 describe('after the print', () => {
   const printEvents = () => {
     for (const type of ['beforeprint', 'afterprint']) window.dispatchEvent(new Event(type));
@@ -168,41 +183,62 @@ describe('after the print', () => {
       },
     },
     {
+      what: 'through the host, with no print events',
+      host: true,
+      print: async (page) => answer(page, (await nextCall(page, 'print_page')).index, { value: null }),
+    },
+    {
       what: 'in a plain browser',
       init: `window.print = () => { (${printEvents})(); window.__prints = 1; };`,
       print: (page) => page.waitForFunction(() => window.__prints === 1),
     },
   ];
+  // Past the canvas budget the far pages were let go while printing: at 300 % (sharper than print) each became
+  // an image of its canvas, at 200 % (coarser) it kept only its print picture, which the screen never shows.
+  const zooms = [
+    { zins: 5, zl: '300%', mb: 17 },
+    { zins: 3, zl: '200%', mb: 7.7 },
+  ];
   const mb = (slots) => slots.reduce((t, x) => t + (x.canvas ? x.canvas[0] * x.canvas[1] * 4 : 0), 0) / 2 ** 20;
   for (const { what, host, init, print } of ways) {
-    test(`${what}: the printed sheets are let go, and far canvases too`, () =>
-      withViewer(browser, { host, init }, async (page) => {
-        await openFixture(page, 'pages-40.pdf');
-        for (let i = 0; i < 5; i++) await page.click('#zin'); // 300 %: ~17 MB a canvas, ~15 fit 256 MiB
-        await settle(page);
-        await page.click('#print');
-        await print(page);
-        await settle(page);
-        for (const top of [null, 30000]) {
-          if (top !== null) {
-            await page.evaluate((t) => {
-              document.getElementById('main').scrollTop = t;
-            }, top);
-            await settle(page);
+    for (const zoom of zooms) {
+      test(`${what}, at ${zoom.zl}: the printed sheets are let go, far canvases too, and let-go pages are drawn again`, () =>
+        withViewer(browser, { host, init }, async (page) => {
+          await openFixture(page, 'pages-40.pdf');
+          for (let i = 0; i < zoom.zins; i++) await page.click('#zin');
+          await settle(page);
+          assert.equal((await state(page)).zl, zoom.zl);
+          await page.click('#print');
+          await print(page);
+          await settle(page);
+          // Where printing left the view, then further down, then back to page 1 (let go while printing).
+          for (const move of [
+            null,
+            () =>
+              page.evaluate(() => {
+                document.getElementById('main').scrollTop = 30000;
+              }),
+            () => page.keyboard.press('Home'),
+          ]) {
+            if (move) {
+              await move();
+              await settle(page);
+            }
+            const s = await state(page);
+            assert.deepEqual(
+              s.slots.filter((x) => x.child === 'IMG').map((x) => x.n),
+              [],
+              'no sheet images',
+            );
+            assert.equal(await page.$$eval('#pages img', (imgs) => imgs.length), 0, 'no print pictures');
+            assert.ok(mb(s.slots) <= 256 + zoom.mb, `${mb(s.slots)} MiB of canvases`);
+            assert.ok(
+              s.slots.filter((x) => x.inBand).every((x) => x.canvas),
+              'the pages near the view are drawn',
+            );
           }
-          const s = await state(page);
-          assert.deepEqual(
-            s.slots.filter((x) => x.child === 'IMG').map((x) => x.n),
-            [],
-            'no sheet images',
-          );
-          assert.ok(mb(s.slots) <= 256 + 17, `${mb(s.slots)} MiB of canvases`);
-          assert.ok(
-            s.slots.filter((x) => x.inBand).every((x) => x.canvas),
-            'the pages near the view are drawn',
-          );
-        }
-      }));
+        }));
+    }
   }
 });
 

@@ -25,6 +25,7 @@ TEST_F(CommandsTest, DispatchMatchesWholeNamesOnly) {
         Call call = recorded.make(name);
         commands.dispatch(call, shell);
         shell.run_tasks();
+        if (shell.print_done) shell.end_print();
         EXPECT_NE(recorded.only().rfind("error Command ", 0), 0u) << name;
     }
     const std::vector<std::string> others{"Read_pdf",     "READ_PDF",  "read_pdf ", " read_pdf",
@@ -50,12 +51,26 @@ TEST_F(CommandsTest, PendingFilesHandsTheListOverOnce) {
     EXPECT_EQ(run("pending_files"), "json []");
 }
 
-TEST_F(CommandsTest, PrintPageAsksTheCallersWindow) {
-    RecordedCall recorded;
-    Call call = recorded.make("print_page", "{}", 42);
-    commands.dispatch(call, shell);
-    EXPECT_EQ(recorded.only(), "json null");
-    EXPECT_EQ(shell.printed_windows, std::vector<std::uintptr_t>{42});
+// The page leaves its print state when print_page answers, so the answer waits for the print's end.
+TEST_F(CommandsTest, PrintPageAnswersWhenThePrintEnds) {
+    const struct {
+        const char* what;
+        std::optional<std::string> ended_with;
+        const char* answer;
+    } cases[] = {
+        {"printed or cancelled", std::nullopt, "json null"},
+        {"failed in the web view", "the page's print failed", "error the page's print failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordedCall recorded;
+        Call call = recorded.make("print_page", "{}", 42);
+        commands.dispatch(call, shell);
+        EXPECT_TRUE(recorded.answers->empty()) << "answered while the print is under way";
+        shell.end_print(c.ended_with);
+        EXPECT_EQ(recorded.only(), c.answer);
+    }
+    EXPECT_EQ(shell.printed_windows, (std::vector<std::uintptr_t>{42, 42}));
     shell.print_error = "the web view is gone";
     EXPECT_EQ(run("print_page"), "error the web view is gone");
 }

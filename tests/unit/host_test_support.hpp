@@ -14,6 +14,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/shell.hpp"
@@ -93,6 +94,7 @@ public:
     std::vector<std::vector<FileFilter>> filters;
     std::vector<std::string> confirm_paths;
     std::vector<std::uintptr_t> printed_windows;
+    PrintDone print_done;  // the print under way
 
     void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
     DialogChoice save_dialog(const std::string& name, const std::vector<FileFilter>& f) override {
@@ -104,10 +106,15 @@ public:
         confirm_paths.push_back(path);
         return confirm();
     }
-    std::optional<std::string> print(std::uintptr_t window) override {
+    // A print the test ends with end_print(); one that cannot be handed over ends at once with print_error.
+    void print(std::uintptr_t window, PrintDone done) override {
         printed_windows.push_back(window);
-        return print_error;
+        if (print_error)
+            done(print_error);
+        else
+            print_done = std::move(done);
     }
+    void end_print(std::optional<std::string> error = std::nullopt) { std::exchange(print_done, nullptr)(error); }
 
     void run_tasks() {
         while (!tasks.empty()) {

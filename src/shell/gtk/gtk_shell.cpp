@@ -23,6 +23,16 @@ void run_task(gpointer data, gpointer /*pool_data*/) {
 
 const char* message_of(const GErrorPtr& error) { return error ? error->message : "unknown error"; }
 
+// The page's print function returns once its dialog has closed, printed or cancelled: WebKitGTK prints a
+// page's own print request before its script goes on.
+void on_printed(GObject* view, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<PrintDone> done(static_cast<PrintDone*>(data));
+    GError* raw_error = nullptr;
+    GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
+    GErrorPtr error(raw_error);
+    run_guarded([&] { (*done)(error ? std::optional<std::string>(error->message) : std::nullopt); }, "print answer");
+}
+
 }  // namespace
 
 GtkShell::GtkShell() {
@@ -58,12 +68,16 @@ bool GtkShell::confirm_replace(const std::string& path) {
     });
 }
 
-std::optional<std::string> GtkShell::print(std::uintptr_t window) {
+void GtkShell::print(std::uintptr_t window, PrintDone done) {
     OVELO_ASSERT_MAIN_THREAD();
     const WindowEntry* entry = find_window(window);
-    if (!entry || !entry->view) return std::string("the window's web view is no longer available");
-    webkit_web_view_evaluate_javascript(entry->view, "window.print()", -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    return std::nullopt;
+    if (!entry || !entry->view) {
+        done(std::string("the window's web view is no longer available"));
+        return;
+    }
+    auto owned = std::make_unique<PrintDone>(std::move(done));
+    webkit_web_view_evaluate_javascript(entry->view, "window.print()", -1, nullptr, nullptr, nullptr, on_printed,
+                                        owned.release());
 }
 
 void GtkShell::close() { waits_.close(); }

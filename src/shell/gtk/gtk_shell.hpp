@@ -29,7 +29,7 @@ public:
     void spawn(std::function<void()> task) override;
     DialogChoice save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) override;
     bool confirm_replace(const std::string& path) override;
-    std::optional<std::string> print(std::uintptr_t window) override;
+    void print(std::uintptr_t window, PrintDone done) override;
 
     // The last window closed: open dialogs are answered as cancelled and no new one is shown, so no pool
     // task waits for a user who is gone.

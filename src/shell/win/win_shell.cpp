@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
+#include "shell/win/com_handler.hpp"
 #include "shell/win/com_text.hpp"
 #include "shell/win/save_dialogs.hpp"
 
@@ -63,12 +66,21 @@ bool WinShell::confirm_replace(const std::string& path) {
     return wait_for_ui<bool>(false, [this, path](Deliver<bool> deliver) { deliver(ask_replace(owner_, path)); });
 }
 
-std::optional<std::string> WinShell::print(std::uintptr_t window) {
+// The script completes once the page's print function has returned, that is once its print dialog has closed.
+void WinShell::print(std::uintptr_t window, PrintDone done) {
     const auto found = views_.find(window);
-    if (found == views_.end()) return std::string("the window's web view is no longer available");
-    const HRESULT hr = found->second->ExecuteScript(L"window.print()", nullptr);
-    if (FAILED(hr)) return "cannot hand the print request to the web view: " + hresult_text(hr);
-    return std::nullopt;
+    if (found == views_.end()) {
+        done(std::string("the window's web view is no longer available"));
+        return;
+    }
+    auto shared = std::make_shared<PrintDone>(std::move(done));
+    const auto printed = make_handler<ICoreWebView2ExecuteScriptCompletedHandler>([shared](HRESULT result, LPCWSTR) {
+        (*shared)(FAILED(result) ? std::optional<std::string>("the page's print failed: " + hresult_text(result))
+                                 : std::nullopt);
+        return S_OK;
+    });
+    const HRESULT hr = found->second->ExecuteScript(L"window.print()", printed.Get());
+    if (FAILED(hr)) (*shared)("cannot hand the print request to the web view: " + hresult_text(hr));
 }
 
 void WinShell::set_web_view(std::uintptr_t window, ICoreWebView2* view) {

@@ -27,7 +27,7 @@ public:
     void spawn(std::function<void()> task) override;
     DialogChoice save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) override;
     bool confirm_replace(const std::string& path) override;
-    std::optional<std::string> print(std::uintptr_t window) override;
+    void print(std::uintptr_t window, PrintDone done) override;
 
     // UI thread: the window the dialogs belong to.
     void set_dialog_owner(HWND owner) { owner_ = owner; }
