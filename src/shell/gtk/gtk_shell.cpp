@@ -7,6 +7,7 @@
 #include "shell/gtk/main_dialogs.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/gtk/run_guarded.hpp"
+#include "shell/gtk/thread_handoff.hpp"
 #include "shell/gtk/wait_for_main.hpp"
 
 namespace ovelo::gtk {
@@ -17,6 +18,7 @@ namespace {
 constexpr gint k_unlimited_threads = -1;
 
 void run_task(gpointer data, gpointer /*pool_data*/) {
+    take_over(data);
     std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(data));
     run_guarded(*task, "pool task");
 }
@@ -50,6 +52,7 @@ GtkShell::~GtkShell() {
 void GtkShell::spawn(std::function<void()> task) {
     auto owned = std::make_unique<std::function<void()>>(std::move(task));
     GError* raw_error = nullptr;
+    hand_over(owned.get());
     const bool pushed = g_thread_pool_push(pool_, owned.get(), &raw_error);
     GErrorPtr error(raw_error);
     if (!pushed) throw std::runtime_error(std::string("cannot start a pool task: ") + message_of(error));

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/gtk/run_guarded.hpp"
+#include "shell/gtk/thread_handoff.hpp"
 
 namespace ovelo::gtk {
 namespace {
@@ -13,6 +14,7 @@ namespace {
 std::atomic<GThread*> main_thread{nullptr};
 
 gboolean run_once(gpointer data) {
+    take_over(data);
     run_guarded(*static_cast<std::function<void()>*>(data), "main-thread task");
     return G_SOURCE_REMOVE;
 }
@@ -23,6 +25,7 @@ void delete_fn(gpointer data) { delete static_cast<std::function<void()>*>(data)
 // calling thread whenever no thread owns the context, as after the loop has ended while pool tasks finish.
 // Queued work the loop never reaches again (answers for a window that is gone) is simply not run.
 void queue_on_main(GSourceFunc fn, gpointer data, GDestroyNotify destroy) {
+    hand_over(data);
     g_idle_add_full(G_PRIORITY_DEFAULT, fn, data, destroy);
 }
 
