@@ -1,4 +1,4 @@
-// The host's four commands and the dispatcher that routes a page call to them.
+// The host's commands and the dispatcher that routes a page call to them.
 #pragma once
 
 #include <condition_variable>
@@ -20,7 +20,8 @@ class Commands {
 public:
     explicit Commands(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
 
-    // Completes the call exactly once: pending_files and print_page (exact byte match) at once, read_pdf and
+    // Completes the call exactly once: pending_files, print_page, follow_file and unfollow_file (exact byte
+    // match) at once, read_pdf and
     // save_pdf from a task started with shell.spawn, any other name at once with "Command NAME not found".
     // The shell must outlive the tasks it runs.
     void dispatch(Call& call, Shell& shell);

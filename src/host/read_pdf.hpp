@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "host/shell.hpp"
@@ -11,5 +12,8 @@ namespace ovelo {
 // The path a read_pdf call's arguments (JSON text) name, once it has passed the PDF path rule and holds no NUL
 // byte, or the text the call is rejected with. Throws ArgumentError when `path` is missing or not a string.
 std::variant<std::string, ErrorResult> read_pdf_path(std::string& args);
+
+// The same checks of the `path` of another command's arguments that names a PDF file to read.
+std::variant<std::string, ErrorResult> pdf_path_argument(std::string_view command, std::string& args);
 
 }  // namespace ovelo

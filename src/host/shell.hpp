@@ -78,6 +78,11 @@ public:
     // Has the caller's web view run the page's print; does not wait for the dialog.
     // Returns an error text when the request cannot be handed over.
     virtual std::optional<std::string> print(std::uintptr_t window) = 0;
+
+    // Main thread. Watches the file at path for the caller's window, in place of any file it watched before,
+    // and sends its page the host event "file-changed" ({"path": path}) each time the file has settled after
+    // a change; nothing stops watching. Watching ends when the window closes or its page loads anew.
+    virtual void follow_file(std::uintptr_t window, std::optional<std::string> path) = 0;
 };
 
 }  // namespace ovelo

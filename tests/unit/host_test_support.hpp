@@ -93,6 +93,7 @@ public:
     std::vector<std::vector<FileFilter>> filters;
     std::vector<std::string> confirm_paths;
     std::vector<std::uintptr_t> printed_windows;
+    std::vector<std::pair<std::uintptr_t, std::optional<std::string>>> followed;
 
     void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
     DialogChoice save_dialog(const std::string& name, const std::vector<FileFilter>& f) override {
@@ -107,6 +108,9 @@ public:
     std::optional<std::string> print(std::uintptr_t window) override {
         printed_windows.push_back(window);
         return print_error;
+    }
+    void follow_file(std::uintptr_t window, std::optional<std::string> path) override {
+        followed.emplace_back(window, std::move(path));
     }
 
     void run_tasks() {
