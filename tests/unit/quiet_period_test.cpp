@@ -91,7 +91,12 @@ TEST(FileStamp, ChecksTellWhatAWriterDid) {
         {"created", [&] { write("%PDF-1"); }, Created},
         {"nothing", [] {}, std::nullopt},
         {"same size, another time", [&] { std::filesystem::last_write_time(path, old_time); }, Changed},
-        {"longer", [&] { write("%PDF-1.7"); std::filesystem::last_write_time(path, old_time); }, Changed},
+        {"longer",
+         [&] {
+             write("%PDF-1.7");
+             std::filesystem::last_write_time(path, old_time);
+         },
+         Changed},
         {"deleted", [&] { std::filesystem::remove(path); }, Deleted},
         {"still gone", [] {}, std::nullopt},
     };

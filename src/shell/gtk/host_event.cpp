@@ -28,8 +28,7 @@ void send_host_event(WebKitWebView* view, const Config& config, const char* even
     g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
     // event is one of the host's constant names, so it outlives the call.
     webkit_web_view_call_async_javascript_function(view, k_dispatch_body, -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, on_dispatched,
-                                                   const_cast<char*>(event));
+                                                   nullptr, nullptr, nullptr, on_dispatched, const_cast<char*>(event));
 }
 
 }  // namespace ovelo::gtk
