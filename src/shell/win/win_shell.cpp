@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "host/json_args.hpp"
+#include "host/utf16_win.hpp"
 #include "shell/win/com_text.hpp"
 #include "shell/win/save_dialogs.hpp"
 
@@ -72,10 +74,32 @@ std::optional<std::string> WinShell::print(std::uintptr_t window) {
 }
 
 void WinShell::set_web_view(std::uintptr_t window, ICoreWebView2* view) {
-    if (view)
+    if (view) {
         views_[window] = view;
-    else
+    } else {
         views_.erase(window);
+        followings_.erase(window);
+    }
+}
+
+void WinShell::follow_file(std::uintptr_t window, std::optional<std::string> path) {
+    followings_.erase(window);
+    if (!path || !views_.contains(window)) return;
+    const auto serial = ++follow_serial_;
+    // {"event": "file-changed", "payload": the JSON text of {"path": path}}, as the bridge's listeners take it.
+    const std::string payload = "{\"path\":" + json_string(*path) + "}";
+    const std::wstring message =
+        utf16_from_utf8("{\"event\":\"file-changed\",\"payload\":" + json_string(payload) + "}");
+    auto notify = [this, window, serial, message] {
+        const auto following = followings_.find(window);
+        const auto view = views_.find(window);
+        if (following == followings_.end() || following->second.serial != serial || view == views_.end()) return;
+        const HRESULT hr = view->second->PostWebMessageAsJson(message.c_str());
+        if (FAILED(hr)) std::fprintf(stderr, "cannot tell the page its file changed: %s\n", hresult_text(hr).c_str());
+    };
+    auto follower =
+        std::make_unique<FileFollower>(*path, reinterpret_cast<HWND>(window), [ui = ui_, notify] { ui->post(notify); });
+    followings_.emplace(window, Following{serial, std::move(follower)});
 }
 
 }  // namespace ovelo::win

@@ -1,0 +1,148 @@
+// Following a file on Windows: the folder's change records read for the file's name, and the follower on a
+// real folder, which tells once of each way a writer replaces the file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_test_support.hpp"
+#include "shell/win/file_follow_win.hpp"
+
+namespace ovelo {
+namespace {
+
+using namespace std::chrono_literals;
+using win::events_for_name;
+
+struct Record {
+    DWORD action;
+    std::wstring name;
+};
+
+// The records as ReadDirectoryChangesW lays them out: each DWORD-aligned, linked by its offset to the next.
+std::vector<std::byte> records_of(const std::vector<Record>& records) {
+    std::vector<std::byte> out;
+    constexpr std::size_t header = offsetof(FILE_NOTIFY_INFORMATION, FileName);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const std::size_t start = out.size();
+        const std::size_t name_bytes = records[i].name.size() * sizeof(wchar_t);
+        const std::size_t length = (header + name_bytes + 3) & ~std::size_t(3);
+        out.resize(start + length);
+        FILE_NOTIFY_INFORMATION info{};
+        info.NextEntryOffset = i + 1 < records.size() ? DWORD(length) : 0;
+        info.Action = records[i].action;
+        info.FileNameLength = DWORD(name_bytes);
+        std::memcpy(out.data() + start, &info, header);
+        std::memcpy(out.data() + start + header, records[i].name.data(), name_bytes);
+    }
+    return out;
+}
+
+TEST(FileFollowWin, ChangeRecordsAreReadForTheFilesNameAlone) {
+    using enum FileEvent;
+    const struct {
+        const char* what;
+        std::vector<Record> records;
+        std::vector<FileEvent> events;
+    } cases[] = {
+        {"a write", {{FILE_ACTION_MODIFIED, L"report.pdf"}}, {Changed}},
+        {"another file", {{FILE_ACTION_MODIFIED, L"report.pdf.part"}, {FILE_ACTION_ADDED, L"notes.pdf"}}, {}},
+        {"a temporary renamed over it",
+         {{FILE_ACTION_ADDED, L"report.tmp"},
+          {FILE_ACTION_MODIFIED, L"report.tmp"},
+          {FILE_ACTION_REMOVED, L"report.pdf"},
+          {FILE_ACTION_RENAMED_OLD_NAME, L"report.tmp"},
+          {FILE_ACTION_RENAMED_NEW_NAME, L"report.pdf"}},
+         {Deleted, Created}},
+        {"renamed away", {{FILE_ACTION_RENAMED_OLD_NAME, L"report.pdf"}, {FILE_ACTION_RENAMED_NEW_NAME, L"old.pdf"}},
+         {Deleted}},
+        {"deleted and created", {{FILE_ACTION_REMOVED, L"report.pdf"}, {FILE_ACTION_ADDED, L"report.pdf"}},
+         {Deleted, Created}},
+        {"names compare without case", {{FILE_ACTION_MODIFIED, L"REPORT.PDF"}}, {Changed}},
+        {"an action of no meaning here", {{0x99, L"report.pdf"}}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = records_of(c.records);
+        EXPECT_EQ(events_for_name(bytes.data(), bytes.size(), L"report.pdf"), c.events) << c.what;
+    }
+    // A list cut short ends with its last whole record.
+    auto bytes = records_of({{FILE_ACTION_MODIFIED, L"report.pdf"}, {FILE_ACTION_REMOVED, L"report.pdf"}});
+    bytes.resize(bytes.size() - 4);
+    EXPECT_EQ(events_for_name(bytes.data(), bytes.size(), L"report.pdf"), std::vector<FileEvent>{Changed});
+}
+
+// Counts the follower's notices.
+class Notices {
+public:
+    std::function<void()> callback() {
+        return [this] {
+            std::lock_guard lock(mutex_);
+            ++count_;
+            changed_.notify_all();
+        };
+    }
+    // The count once it reached at least `want`, or what it was after `longest`.
+    int wait_for(int want, std::chrono::milliseconds longest) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, longest, [&] { return count_ >= want; });
+        return count_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int count_ = 0;
+};
+
+TEST(FileFollowWin, EachWriterGivesOneNotice) {
+    test::TempDir dir;
+    const std::string path = dir / "report.pdf";
+    const auto write = [](const std::string& to, const char* text) { std::ofstream(to, std::ios::binary) << text; };
+    write(path, "%PDF-1 first");
+    const struct {
+        const char* writer;
+        std::function<void()> act;
+    } writers[] = {
+        {"rewrite", [&] { write(path, "%PDF-1 second"); }},
+        {"rename over",
+         [&] {
+             write(dir / "report.tmp", "%PDF-1 third");
+             MoveFileExW(std::filesystem::path(dir / "report.tmp").c_str(), std::filesystem::path(path).c_str(),
+                         MOVEFILE_REPLACE_EXISTING);
+         }},
+        {"delete, then create",
+         [&] {
+             std::filesystem::remove(path);
+             std::this_thread::sleep_for(50ms);
+             write(path, "%PDF-1 fourth");
+         }},
+        {"another file in the folder", [&] { write(dir / "notes.pdf", "%PDF-1"); }},
+    };
+    Notices notices;
+    win::FileFollower follower(path, nullptr, notices.callback());
+    std::this_thread::sleep_for(200ms);  // the thread has asked for the folder's changes
+    int expected = 0;
+    for (const auto& w : writers) {
+        w.act();
+        if (std::string(w.writer) != "another file in the folder") ++expected;
+        EXPECT_EQ(notices.wait_for(expected, 5s), expected) << w.writer;
+        // A second notice of the same write would come within the quiet period.
+        std::this_thread::sleep_for(600ms);
+        EXPECT_EQ(notices.wait_for(expected + 1, 0ms), expected) << w.writer;
+    }
+}
+
+}  // namespace
+}  // namespace ovelo
