@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { open, rename, truncate, unlink, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { screenOnFailure, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
-import { recordToasts, toastsSeen, waitForTitle } from './viewer-helpers.mjs';
+import { chooseFile, recordToasts, toastsSeen, waitForTitle } from './viewer-helpers.mjs';
 
 const { buildPdf } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -159,5 +159,44 @@ test(
       }
       // The only notice was the half-written file's.
       assert.deepEqual(await toastsSeen(app), [WAITING]);
+    }),
+);
+
+test(
+  'a document from the picker is not followed, and the file shown before it no longer is',
+  { timeout: 120_000 },
+  (t) =>
+    screenOnFailure('follow-picker', async () => {
+      const work = await workDir();
+      let app;
+      t.after(async () => {
+        await app?.quit();
+        await work.remove();
+      });
+      const first = join(work.dir, 'report.pdf');
+      const picked = join(work.dir, 'picked.pdf');
+      await writeFile(first, version(0));
+      await writeFile(picked, version(0));
+      app = await startOvelo({ args: [first], cwd: work.dir });
+      await waitForTitle(app, 'report.pdf · Ovelo');
+      // Counts the documents the page opens from now on, and the host's notices.
+      await app.exec(() => {
+        const real = window.pdfjsLib;
+        window.e2eOpens = 0;
+        window.e2eNotices = [];
+        window.hostBridge.listen('file-changed', (e) => window.e2eNotices.push(e.payload));
+        window.pdfjsLib = { ...real, getDocument: (src) => (window.e2eOpens++, real.getDocument(src)) };
+      });
+      await chooseFile(app, picked);
+      await waitForTitle(app, 'picked.pdf · Ovelo');
+      await recordToasts(app);
+      await sleep(300); // the page has told the host
+      await writeFile(first, version(1));
+      await writeFile(picked, version(2));
+      await sleep(1500); // five quiet periods
+      assert.equal(await app.exec(() => window.e2eOpens), 1);
+      assert.deepEqual(await app.exec(() => window.e2eNotices), []);
+      assert.equal(await app.exec(() => document.title), 'picked.pdf · Ovelo');
+      assert.deepEqual(await toastsSeen(app), []);
     }),
 );

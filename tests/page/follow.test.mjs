@@ -2,7 +2,8 @@
 // and swap it in place, the old pages on screen until the new ones are drawn where the reader was.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch } from './harness.mjs';
+import { readFileSync } from 'node:fs';
+import { launch, openPage } from './harness.mjs';
 import {
   withViewer,
   nextCall,
@@ -172,4 +173,34 @@ describe('following the file', () => {
       assert.equal(s.toast, null);
       assert.equal(await page.evaluate(() => document.getElementById('pw')?.isConnected ?? false), false);
     }));
+});
+
+// Where the web view delivers host events as web messages, the real bridge hands them to its listeners.
+describe('host events as web messages', () => {
+  const bridgeSource = readFileSync(new URL('../../src/shell/bridge.js', import.meta.url), 'utf8');
+  const bridge = `window.chrome = { webview: new EventTarget() };
+    (${bridgeSource})({ base: '/ipc/', slicePath: 'slices/', slicesType: 'application/x-slices', uploadPath: 'uploads/' });`;
+  const messages = [
+    { what: 'an event', data: { event: 'file-changed', payload: '{"path":"/a.pdf"}' }, heard: [{ path: '/a.pdf' }] },
+    { what: 'a payload that is no text', data: { event: 'file-changed', payload: { path: '/a.pdf' } }, heard: [] },
+    { what: 'a message that is text', data: 'file-changed', heard: [] },
+    { what: 'another event', data: { event: 'drop-files', payload: '[]' }, heard: [] },
+  ];
+  test("a message naming an event with its payload as JSON text reaches that event's listeners alone", async () => {
+    const { context, page } = await openPage(browser, { bridge });
+    try {
+      for (const { what, data, heard } of messages) {
+        const got = await page.evaluate(async (d) => {
+          const heard = [];
+          const unlisten = await window.hostBridge.listen('file-changed', (e) => heard.push(e.payload));
+          window.chrome.webview.dispatchEvent(new MessageEvent('message', { data: d }));
+          unlisten();
+          return heard;
+        }, data);
+        assert.deepEqual(got, heard, what);
+      }
+    } finally {
+      await context.close();
+    }
+  });
 });

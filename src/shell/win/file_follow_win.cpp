@@ -62,7 +62,9 @@ std::vector<FileEvent> events_for_name(const std::byte* records, std::size_t siz
 }
 
 FileFollower::FileFollower(const std::string& path, HWND window, std::function<void()> settled)
-    : path_(utf16_from_utf8(path)), window_(window), settled_(std::move(settled)),
+    : path_(utf16_from_utf8(path)),
+      window_(window),
+      settled_(std::move(settled)),
       stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     if (!stop_) throw std::runtime_error("cannot make the event that stops following a file");
     const auto slash = path_.find_last_of(L"\\/");
@@ -134,7 +136,8 @@ bool FileFollower::watch_folder() {
         const bool read = GetOverlappedResult(folder.get(), &overlapped, &size, FALSE) != 0;
         const auto now = FollowClock::now();
         if (read && size > 0) {
-            for (const FileEvent event : events_for_name(reinterpret_cast<const std::byte*>(records.data()), size, name_))
+            for (const FileEvent event :
+                 events_for_name(reinterpret_cast<const std::byte*>(records.data()), size, name_))
                 quiet_.observe(event, now);
         } else if (read) {
             // More changed than the records could hold: the file may be among them.
