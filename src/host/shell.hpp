@@ -81,7 +81,9 @@ public:
 
     // Main thread. Watches the file at path for the caller's window, in place of any file it watched before,
     // and sends its page the host event "file-changed" ({"path": path}) each time the file has settled after
-    // a change; nothing stops watching. Watching ends when the window closes or its page loads anew.
+    // a change; nothing stops watching. A file renamed within its folder, its old name left empty, is followed
+    // under its new name, and the page hears {"path": new path, "from": old path}. Watching ends when the
+    // window closes or its page loads anew.
     virtual void follow_file(std::uintptr_t window, std::optional<std::string> path) = 0;
 };
 

@@ -3,7 +3,7 @@
 // file caught half-written keeps the old pages until it is complete.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { writeFile } from 'node:fs/promises';
+import { rename, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { screenOnFailure, sleep, startOvelo, waitFor, workDir } from './harness.mjs';
 import { chooseFile, recordToasts, toastsSeen, waitForTitle } from './viewer-helpers.mjs';
@@ -69,6 +69,15 @@ test(
       }
       // The only notice was the half-written file's.
       assert.deepEqual(await toastsSeen(app), [WAITING]);
+
+      // Renamed by its owner: the title and the label take the new name, and the file is followed there.
+      const renamed = join(work.dir, 'final.pdf');
+      await rename(path, renamed);
+      await waitForTitle(app, 'final.pdf · Ovelo');
+      assert.equal(await app.exec(() => document.getElementById('fname').textContent), 'final.pdf');
+      await watchFrames(app, 'Version 9 of');
+      await writeFile(renamed, version(9));
+      await waitFor(() => app.exec(() => window.e2eShownAt), { timeout: 15_000, what: 'the renamed file rewritten' });
     }),
 );
 

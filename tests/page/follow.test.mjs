@@ -138,6 +138,27 @@ describe('following the file', () => {
       assert.deepEqual(reads, [PATH, PATH]);
     }));
 
+  const renames = [
+    { to: '/home/u/final.pdf', title: 'final.pdf · Ovelo', fname: 'final.pdf' },
+    { to: '/home/u/old/report.pdf', title: 'report.pdf · Ovelo', fname: 'report.pdf' },
+  ];
+  for (const { to, title, fname } of renames) {
+    test(`a file renamed to ${to} is followed there, and shows as ${fname}`, () =>
+      withViewer(browser, { host: true }, async (page) => {
+        await openOnPageThree(page);
+        await hostEvent(page, 'file-changed', { path: '/home/u/other.pdf', from: '/home/u/elsewhere.pdf' });
+        await hostEvent(page, 'file-changed', { path: to, from: PATH });
+        const s = await state(page);
+        assert.deepEqual([s.title, s.fname, s.fnameTitle], [title, fname, fname]);
+        // Nothing was read for a rename; a change at the old name reads nothing, one at the new name reads it.
+        await hostEvent(page, 'file-changed', { path: PATH });
+        await hostEvent(page, 'file-changed', { path: to });
+        assert.deepEqual((await nextCall(page, 'read_pdf')).args, { path: to });
+        const reads = await page.evaluate(() => window.__host.calls.filter((c) => c.cmd === 'read_pdf').length);
+        assert.equal(reads, 2);
+      }));
+  }
+
   test('a shorter new document shows its last page', () =>
     withViewer(browser, { host: true }, async (page) => {
       await answer(page, (await nextCall(page, 'pending_files')).index, { value: [PATH] });

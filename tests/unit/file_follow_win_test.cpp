@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +24,8 @@ namespace ovelo {
 namespace {
 
 using namespace std::chrono_literals;
-using win::events_for_name;
+using win::changes_to_name;
+using win::NameChange;
 
 struct Record {
     DWORD action;
@@ -55,9 +56,9 @@ TEST(FileFollowWin, ChangeRecordsAreReadForTheFilesNameAlone) {
     const struct {
         const char* what;
         std::vector<Record> records;
-        std::vector<FileEvent> events;
+        std::vector<NameChange> changes;
     } cases[] = {
-        {"a write", {{FILE_ACTION_MODIFIED, L"report.pdf"}}, {Changed}},
+        {"a write", {{FILE_ACTION_MODIFIED, L"report.pdf"}}, {{Changed}}},
         {"another file", {{FILE_ACTION_MODIFIED, L"report.pdf.part"}, {FILE_ACTION_ADDED, L"notes.pdf"}}, {}},
         {"a temporary renamed over it",
          {{FILE_ACTION_ADDED, L"report.tmp"},
@@ -65,47 +66,53 @@ TEST(FileFollowWin, ChangeRecordsAreReadForTheFilesNameAlone) {
           {FILE_ACTION_REMOVED, L"report.pdf"},
           {FILE_ACTION_RENAMED_OLD_NAME, L"report.tmp"},
           {FILE_ACTION_RENAMED_NEW_NAME, L"report.pdf"}},
-         {Deleted, Created}},
+         {{Deleted}, {Created}}},
         {"renamed away",
-         {{FILE_ACTION_RENAMED_OLD_NAME, L"report.pdf"}, {FILE_ACTION_RENAMED_NEW_NAME, L"old.pdf"}},
-         {Deleted}},
+         {{FILE_ACTION_RENAMED_OLD_NAME, L"report.pdf"}, {FILE_ACTION_RENAMED_NEW_NAME, L"final.pdf"}},
+         {{Deleted, L"final.pdf"}}},
+        {"renamed away, its new name not in the list", {{FILE_ACTION_RENAMED_OLD_NAME, L"report.pdf"}}, {{Deleted}}},
+        {"renamed away, then another name renamed",
+         {{FILE_ACTION_RENAMED_OLD_NAME, L"report.pdf"},
+          {FILE_ACTION_MODIFIED, L"notes.pdf"},
+          {FILE_ACTION_RENAMED_NEW_NAME, L"final.pdf"}},
+         {{Deleted}}},
         {"deleted and created",
          {{FILE_ACTION_REMOVED, L"report.pdf"}, {FILE_ACTION_ADDED, L"report.pdf"}},
-         {Deleted, Created}},
-        {"names compare without case", {{FILE_ACTION_MODIFIED, L"REPORT.PDF"}}, {Changed}},
+         {{Deleted}, {Created}}},
+        {"names compare without case", {{FILE_ACTION_MODIFIED, L"REPORT.PDF"}}, {{Changed}}},
         {"an action of no meaning here", {{0x99, L"report.pdf"}}, {}},
     };
     for (const auto& c : cases) {
         const auto bytes = records_of(c.records);
-        EXPECT_EQ(events_for_name(bytes.data(), bytes.size(), L"report.pdf"), c.events) << c.what;
+        EXPECT_EQ(changes_to_name(bytes.data(), bytes.size(), L"report.pdf"), c.changes) << c.what;
     }
     // A list cut short ends with its last whole record.
     auto bytes = records_of({{FILE_ACTION_MODIFIED, L"report.pdf"}, {FILE_ACTION_REMOVED, L"report.pdf"}});
     bytes.resize(bytes.size() - 4);
-    EXPECT_EQ(events_for_name(bytes.data(), bytes.size(), L"report.pdf"), std::vector<FileEvent>{Changed});
+    EXPECT_EQ(changes_to_name(bytes.data(), bytes.size(), L"report.pdf"), std::vector<NameChange>{{Changed}});
 }
 
-// Counts the follower's notices.
+// Keeps the follower's notices: "" for a change, the new path after a rename.
 class Notices {
 public:
-    std::function<void()> callback() {
-        return [this] {
+    win::FileFollower::Settled callback() {
+        return [this](std::optional<std::string> renamed_to) {
             std::lock_guard lock(mutex_);
-            ++count_;
+            seen_.push_back(renamed_to.value_or(""));
             changed_.notify_all();
         };
     }
-    // The count once it reached at least `want`, or what it was after `longest`.
-    int wait_for(int want, std::chrono::milliseconds longest) {
+    // The notices once there are at least `want`, or those there are after `longest`.
+    std::vector<std::string> wait_for(std::size_t want, std::chrono::milliseconds longest) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, longest, [&] { return count_ >= want; });
-        return count_;
+        changed_.wait_for(lock, longest, [&] { return seen_.size() >= want; });
+        return seen_;
     }
 
 private:
     std::mutex mutex_;
     std::condition_variable changed_;
-    int count_ = 0;
+    std::vector<std::string> seen_;
 };
 
 TEST(FileFollowWin, EachWriterGivesOneNotice) {
@@ -135,15 +142,23 @@ TEST(FileFollowWin, EachWriterGivesOneNotice) {
     Notices notices;
     win::FileFollower follower(path, nullptr, notices.callback());
     std::this_thread::sleep_for(200ms);  // the thread has asked for the folder's changes
-    int expected = 0;
+    std::vector<std::string> expected;
     for (const auto& w : writers) {
         w.act();
-        if (std::string(w.writer) != "another file in the folder") ++expected;
-        EXPECT_EQ(notices.wait_for(expected, 5s), expected) << w.writer;
+        if (std::string(w.writer) != "another file in the folder") expected.push_back("");
+        EXPECT_EQ(notices.wait_for(expected.size(), 5s), expected) << w.writer;
         // A second notice of the same write would come within the quiet period.
         std::this_thread::sleep_for(600ms);
-        EXPECT_EQ(notices.wait_for(expected + 1, 0ms), expected) << w.writer;
+        EXPECT_EQ(notices.wait_for(expected.size() + 1, 0ms), expected) << w.writer;
     }
+    // Renamed by its owner: followed under the new name, whose writes count from then on.
+    const std::string renamed = dir / "final.pdf";
+    MoveFileExW(std::filesystem::path(path).c_str(), std::filesystem::path(renamed).c_str(), 0);
+    expected.push_back(renamed);
+    EXPECT_EQ(notices.wait_for(expected.size(), 5s), expected);
+    write(renamed, "%PDF-1 fifth");
+    expected.push_back("");
+    EXPECT_EQ(notices.wait_for(expected.size(), 5s), expected);
 }
 
 }  // namespace

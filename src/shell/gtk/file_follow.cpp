@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +30,19 @@ bool on_remote_file_system(GFile* file) {
 }  // namespace
 
 FileFollower::FileFollower(GtkWindow* window, WebKitWebView* view, const Config& config, std::string path)
-    : window_(window), view_(view), config_(config), path_(std::move(path)), file_(g_file_new_for_path(path_.c_str())) {
+    : window_(window), view_(view), config_(config), path_(std::move(path)) {
     OVELO_ASSERT_MAIN_THREAD();
+    watch();
+}
+
+// Watches path_, in place of whatever was watched before.
+void FileFollower::watch() {
+    if (monitor_) {
+        g_signal_handlers_disconnect_by_data(monitor_.get(), this);
+        g_file_monitor_cancel(monitor_.get());
+        monitor_.reset();
+    }
+    file_.reset(g_file_new_for_path(path_.c_str()));
     if (!on_remote_file_system(file_.get())) {
         GError* raw_error = nullptr;
         monitor_.reset(g_file_monitor_file(file_.get(), G_FILE_MONITOR_WATCH_MOVES, nullptr, &raw_error));
@@ -38,12 +50,14 @@ FileFollower::FileFollower(GtkWindow* window, WebKitWebView* view, const Config&
         if (error) g_message("checking %s on a timer: %s", path_.c_str(), error->message);
     }
     if (monitor_) {
+        if (poll_source_) g_source_remove(poll_source_);
+        poll_source_ = 0;
         g_file_monitor_set_rate_limit(monitor_.get(), k_rate_limit_ms);
         g_signal_connect(monitor_.get(), "changed", G_CALLBACK(on_changed), this);
         return;
     }
     stamp_ = stamp_of(path_);
-    poll_source_ = g_timeout_add(k_poll_interval_ms, on_poll, this);
+    if (!poll_source_) poll_source_ = g_timeout_add(k_poll_interval_ms, on_poll, this);
 }
 
 FileFollower::~FileFollower() {
@@ -72,11 +86,17 @@ void FileFollower::on_changed(GFileMonitor* /*monitor*/, GFile* file, GFile* oth
             follower->observe(FileEvent::Deleted);
             break;
         case G_FILE_MONITOR_EVENT_RENAMED:
-            // Another name renamed over ours (a temporary written beside it), or ours renamed away.
+            // Another name renamed over ours (a temporary written beside it), or ours renamed to another name.
             if (other_is_ours) {
                 follower->observe(FileEvent::Created);
-            } else if (g_file_equal(file, follower->file_.get())) {
-                follower->observe(FileEvent::Deleted);
+            } else if (other && g_file_equal(file, follower->file_.get())) {
+                GCharPtr new_path(g_file_get_path(other));
+                if (new_path) {
+                    follower->quiet_.renamed(new_path.get(), FollowClock::now());
+                    follower->schedule_quiet();
+                } else {
+                    follower->observe(FileEvent::Deleted);
+                }
             }
             break;
         default:  // attributes, the end of a write (the quiet period sees it), unmounts
@@ -102,10 +122,15 @@ gboolean FileFollower::on_quiet(gpointer self) {
     auto* follower = static_cast<FileFollower*>(self);
     follower->quiet_source_ = 0;
     try {
-        if (follower->quiet_.due(FollowClock::now())) {
-            follower->tell_page();
-        } else {
+        auto settled = follower->quiet_.due(FollowClock::now());
+        if (!settled) {
             follower->schedule_quiet();
+        } else if (settled->renamed_to) {
+            std::string from = std::exchange(follower->path_, std::move(*settled->renamed_to));
+            follower->watch();
+            follower->tell_page(from);
+        } else {
+            follower->tell_page(std::nullopt);
         }
     } catch (const std::exception& e) {
         g_critical("cannot tell the page its file changed: %s", e.what());
@@ -123,8 +148,11 @@ gboolean FileFollower::on_poll(gpointer self) {
     return G_SOURCE_CONTINUE;
 }
 
-void FileFollower::tell_page() {
-    send_host_event(view_, config_, k_file_changed_event, nlohmann::json({{"path", path_}}).dump());
+// {"path": the file} after a change; {"path": its new name, "from": its old one} after a rename.
+void FileFollower::tell_page(const std::optional<std::string>& renamed_from) {
+    nlohmann::json payload{{"path", path_}};
+    if (renamed_from) payload["from"] = *renamed_from;
+    send_host_event(view_, config_, k_file_changed_event, payload.dump());
 }
 
 }  // namespace ovelo::gtk

@@ -1,11 +1,13 @@
 // Follows the file a window's page shows: GIO's file monitor tells of each change to its name, and the page
 // hears "file-changed" once the file has been quiet for the quiet period. Where the file's folder gives no
 // notifications (a network file system), its size and time are checked every 2 s while the window is active.
+// A file its owner renamed within its folder is followed under its new name, and the page told where it went.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "host/config.hpp"
@@ -32,7 +34,8 @@ private:
 
     void observe(FileEvent event);
     void schedule_quiet();
-    void tell_page();
+    void watch();
+    void tell_page(const std::optional<std::string>& renamed_from);
 
     GtkWindow* window_;
     WebKitWebView* view_;

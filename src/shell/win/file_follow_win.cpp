@@ -41,27 +41,30 @@ std::optional<FileEvent> event_of(DWORD action) {
 
 }  // namespace
 
-std::vector<FileEvent> events_for_name(const std::byte* records, std::size_t size, std::wstring_view name) {
-    std::vector<FileEvent> events;
-    std::size_t at = 0;
+std::vector<NameChange> changes_to_name(const std::byte* records, std::size_t size, std::wstring_view name) {
+    std::vector<NameChange> changes;
     constexpr std::size_t header = offsetof(FILE_NOTIFY_INFORMATION, FileName);
-    while (at + header <= size) {
+    bool renamed_away = false;  // the record before was ours renamed: this one may name where it went
+    for (std::size_t at = 0; at + header <= size;) {
         FILE_NOTIFY_INFORMATION record;
         std::memcpy(&record, records + at, header);
         const std::size_t name_bytes = record.FileNameLength;
         if (at + header + name_bytes > size) break;  // a record cut short ends the list
         std::wstring record_name(name_bytes / sizeof(wchar_t), L'\0');
         std::memcpy(record_name.data(), records + at + header, record_name.size() * sizeof(wchar_t));
-        if (same_name(record_name, name)) {
-            if (auto event = event_of(record.Action)) events.push_back(*event);
+        if (renamed_away && record.Action == FILE_ACTION_RENAMED_NEW_NAME && !same_name(record_name, name)) {
+            changes.back().renamed_to = record_name;
+        } else if (same_name(record_name, name)) {
+            if (auto event = event_of(record.Action)) changes.push_back({*event, {}});
         }
+        renamed_away = record.Action == FILE_ACTION_RENAMED_OLD_NAME && same_name(record_name, name);
         if (record.NextEntryOffset == 0) break;
         at += record.NextEntryOffset;
     }
-    return events;
+    return changes;
 }
 
-FileFollower::FileFollower(const std::string& path, HWND window, std::function<void()> settled)
+FileFollower::FileFollower(const std::string& path, HWND window, Settled settled)
     : path_(utf16_from_utf8(path)),
       window_(window),
       settled_(std::move(settled)),
@@ -104,7 +107,15 @@ FileFollower::Woken FileFollower::wait(HANDLE other, DWORD longest) {
 }
 
 void FileFollower::tell_if_settled() {
-    if (quiet_.due(FollowClock::now())) settled_();
+    auto settled = quiet_.due(FollowClock::now());
+    if (!settled) return;
+    if (!settled->renamed_to) {
+        settled_(std::nullopt);
+        return;
+    }
+    path_ = utf16_from_utf8(*settled->renamed_to);
+    name_ = path_.substr(folder_.size());
+    settled_(std::move(settled->renamed_to));
 }
 
 // False when the folder cannot be watched, before anything was seen.
@@ -136,9 +147,15 @@ bool FileFollower::watch_folder() {
         const bool read = GetOverlappedResult(folder.get(), &overlapped, &size, FALSE) != 0;
         const auto now = FollowClock::now();
         if (read && size > 0) {
-            for (const FileEvent event :
-                 events_for_name(reinterpret_cast<const std::byte*>(records.data()), size, name_))
-                quiet_.observe(event, now);
+            for (const NameChange& change :
+                 changes_to_name(reinterpret_cast<const std::byte*>(records.data()), size, name_)) {
+                if (change.renamed_to.empty())
+                    quiet_.observe(change.event, now);
+                else if (auto renamed_to = utf8_from_utf16(folder_ + change.renamed_to))
+                    quiet_.renamed(*renamed_to, now);
+                else
+                    quiet_.observe(FileEvent::Deleted, now);
+            }
         } else if (read) {
             // More changed than the records could hold: the file may be among them.
             quiet_.observe(stamp_of(path_).exists ? FileEvent::Changed : FileEvent::Deleted, now);

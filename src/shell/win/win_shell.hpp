@@ -54,6 +54,7 @@ private:
     std::map<std::uintptr_t, Microsoft::WRL::ComPtr<ICoreWebView2>> views_;
     struct Following {
         unsigned long long serial;  // tells a notice of this following from one of an earlier file
+        std::string path;           // the file followed, under its latest name
         std::unique_ptr<FileFollower> follower;
     };
     std::map<std::uintptr_t, Following> followings_;
