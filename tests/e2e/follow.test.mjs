@@ -9,21 +9,27 @@ import { screenOnFailure, sleep, startOvelo, waitFor, workDir } from './harness.
 import { chooseFile, recordToasts, toastsSeen, waitForTitle } from './viewer-helpers.mjs';
 import { WAITING, version, watchFrames, writers } from './follow-writers.mjs';
 
+// Starts the program on report.pdf, version 0, in a folder of its own; both go when the test ends.
+async function openFollowed(t) {
+  const work = await workDir();
+  let app;
+  t.after(async () => {
+    await app?.quit();
+    await work.remove();
+  });
+  const path = join(work.dir, 'report.pdf');
+  await writeFile(path, version(0));
+  app = await startOvelo({ args: [path], cwd: work.dir });
+  await waitForTitle(app, 'report.pdf · Ovelo');
+  return { app, work, path };
+}
+
 test(
   'each writer shows the new page 3 in place, and a half-written file keeps the old pages',
   { timeout: 180_000 },
   (t) =>
     screenOnFailure('follow-writers', async () => {
-      const work = await workDir();
-      let app;
-      t.after(async () => {
-        await app?.quit();
-        await work.remove();
-      });
-      const path = join(work.dir, 'report.pdf');
-      await writeFile(path, version(0));
-      app = await startOvelo({ args: [path], cwd: work.dir });
-      await waitForTitle(app, 'report.pdf · Ovelo');
+      const { app, work, path } = await openFollowed(t);
       // The reading line 40 % down page 3.
       await app.exec(() => {
         const main = document.getElementById('main');
@@ -86,18 +92,9 @@ test(
   { timeout: 120_000 },
   (t) =>
     screenOnFailure('follow-picker', async () => {
-      const work = await workDir();
-      let app;
-      t.after(async () => {
-        await app?.quit();
-        await work.remove();
-      });
-      const first = join(work.dir, 'report.pdf');
+      const { app, work, path: first } = await openFollowed(t);
       const picked = join(work.dir, 'picked.pdf');
-      await writeFile(first, version(0));
       await writeFile(picked, version(0));
-      app = await startOvelo({ args: [first], cwd: work.dir });
-      await waitForTitle(app, 'report.pdf · Ovelo');
       // Counts the documents the page opens from now on, and the host's notices.
       await app.exec(() => {
         const real = window.pdfjsLib;
