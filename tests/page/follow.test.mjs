@@ -100,6 +100,26 @@ describe('following the file', () => {
       assert.deepEqual([...new Set(log.map((f) => f.top))], [before.scrollTop], 'the view never moves');
     }));
 
+  test('an open find bar searches the new document for its query', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openOnPageThree(page);
+      await page.keyboard.press('Control+f');
+      await page.fill('#findq', 'rewritten');
+      await page.waitForFunction(() => document.getElementById('findn').textContent === 'No matches');
+      await fileChanges(page, SECOND);
+      await page.waitForFunction(() => document.getElementById('findn').textContent === '1 of 1');
+    }));
+
+  test("the outline is the new document's", () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openOnPageThree(page);
+      assert.equal(await page.$eval('#toc', (b) => b.disabled), true);
+      await fileChanges(page, fixtureBytes('chapters.pdf'));
+      await page.waitForFunction(() => !document.getElementById('toc').disabled);
+      const entries = await page.$$eval('#tree [role="treeitem"]', (items) => items.map((li) => li.textContent.trim()));
+      assert.deepEqual(entries, ['Chapter One', 'Chapter Two', 'Chapter Three']);
+    }));
+
   const incomplete = [
     { name: 'cut off half-way', bytes: () => SECOND.subarray(0, SECOND.length >> 1) },
     { name: 'empty', bytes: () => new Uint8Array(0) },
