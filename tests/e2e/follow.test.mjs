@@ -116,3 +116,21 @@ test(
       assert.deepEqual(await toastsSeen(app), []);
     }),
 );
+
+test('a page loaded anew follows nothing until it names a file', { timeout: 120_000 }, (t) =>
+  screenOnFailure('follow-reload', async () => {
+    const { app, path } = await openFollowed(t);
+    await sleep(300); // the page has told the host
+    await app.exec(() => location.reload());
+    await waitFor(() => app.exec(() => document.readyState === 'complete' && Boolean(window.hostBridge)), {
+      what: 'the page loaded anew',
+    });
+    await app.exec(() => {
+      window.e2eNotices = [];
+      window.hostBridge.listen('file-changed', (e) => window.e2eNotices.push(e.payload));
+    });
+    await writeFile(path, version(1));
+    await sleep(1500); // five quiet periods
+    assert.deepEqual(await app.exec(() => window.e2eNotices), []);
+  }),
+);
