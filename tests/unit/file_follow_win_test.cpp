@@ -161,5 +161,21 @@ TEST(FileFollowWin, EachWriterGivesOneNotice) {
     EXPECT_EQ(notices.wait_for(expected.size(), 5s), expected);
 }
 
+// A folder that cannot be watched (here: one not there yet) has the file checked every 2 s while the window is
+// in front (here: whatever window is in front now).
+TEST(FileFollowWin, AFolderThatCannotBeWatchedIsChecked) {
+    test::TempDir dir;
+    const std::string folder = dir / "later";
+    const std::string path = folder + "/report.pdf";
+    Notices notices;
+    win::FileFollower follower(path, GetForegroundWindow(), notices.callback());
+    std::this_thread::sleep_for(200ms);  // the thread has found the folder missing
+    std::filesystem::create_directory(folder);
+    std::ofstream(path, std::ios::binary) << "%PDF-1 first";
+    EXPECT_EQ(notices.wait_for(1, 6s), std::vector<std::string>{""});
+    std::ofstream(path, std::ios::binary | std::ios::app) << " and more";
+    EXPECT_EQ(notices.wait_for(2, 6s), (std::vector<std::string>{"", ""}));
+}
+
 }  // namespace
 }  // namespace ovelo
