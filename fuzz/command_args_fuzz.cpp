@@ -1,7 +1,7 @@
-// The four commands called with any bytes as their arguments: no crash, exactly one answer, and every error
-// text in its documented form. A second JSON reader decides independently whether the body is one object and
-// what its keys hold. No file is ever touched: read_pdf is only dispatched when its path fails the rule, and
-// the save dialog is always cancelled.
+// The commands called with any bytes as their arguments: no crash, exactly one answer, and every error text in
+// its documented form. A second JSON reader decides independently whether the body is one object and what its
+// keys hold. No file is ever touched: read_pdf is only dispatched when its path fails the rule, follow_file only
+// records what it would follow, and the save dialog is always cancelled.
 #include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -34,6 +34,8 @@ public:
     }
     bool confirm_replace(const std::string&) override { return false; }
     void print(std::uintptr_t, ovelo::PrintDone done) override { done(std::nullopt); }
+    std::vector<std::optional<std::string>> followed;
+    void follow_file(std::uintptr_t, std::optional<std::string> path) override { followed.push_back(std::move(path)); }
 };
 
 // Dispatches one call and returns its only answer.
@@ -120,24 +122,38 @@ bool is_base64_fault(const std::string& text) {
     return std::regex_match(text, form);
 }
 
-void check_read_pdf(ovelo::Commands& commands, ovelo::Shell& shell, std::string_view body,
-                    const std::optional<json>& object) {
+// read_pdf and follow_file take one PDF path, by the same rules; follow_file, touching no file, is called
+// with every path that passes them too.
+void check_path_command(ovelo::Commands& commands, CancellingShell& shell, const std::string& command,
+                        std::string_view body, const std::optional<json>& object) {
     const Expected path = expected_for(object, "path");
     std::string copy(body);
     std::optional<std::string> value;
     try {
-        value = std::string(ovelo::StringArgs("read_pdf", copy, {"path"})[0]);
+        value = std::string(ovelo::StringArgs(command, copy, {"path"})[0]);
     } catch (const ovelo::ArgumentError& e) {
-        check_argument_error(e.what(), "read_pdf", "path", path, body);
-        require(error_of(call(commands, shell, "read_pdf", body)) == e.what(),
-                "read_pdf answered other than its argument error", std::string(body));
+        check_argument_error(e.what(), command, "path", path, body);
+        require(error_of(call(commands, shell, command, body)) == e.what(),
+                command + " answered other than its argument error", std::string(body));
         return;
     }
     require(path.kind == Expected::Kind::String && path.text == *value,
-            "read_pdf took a path the other reader does not see", std::string(body));
-    if (!ovelo::is_pdf_path(*value))
-        require(error_of(call(commands, shell, "read_pdf", body)) == "Not a PDF file",
-                "read_pdf did not refuse a path that fails the rule", *value);
+            command + " took a path the other reader does not see", std::string(body));
+    if (!ovelo::is_pdf_path(*value)) {
+        require(error_of(call(commands, shell, command, body)) == "Not a PDF file",
+                command + " did not refuse a path that fails the rule", *value);
+        return;
+    }
+    if (command != "follow_file") return;
+    shell.followed.clear();
+    const ovelo::Answer answer = call(commands, shell, command, body);
+    if (value->find('\0') != std::string::npos) {
+        require(error_of(answer) == "path contains a NUL byte", "follow_file took a path with a NUL", *value);
+        require(shell.followed.empty(), "follow_file followed a path it refused", *value);
+        return;
+    }
+    require(json_of(answer) == "null", "follow_file did not answer null", error_of(answer));
+    require(shell.followed.size() == 1 && shell.followed[0] == *value, "follow_file followed another path", *value);
 }
 
 void check_save_pdf(ovelo::Commands& commands, CancellingShell& shell, std::string_view body,
@@ -222,7 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* bytes, std::size_t si
             "pending_files did not hand over the list");
     require(json_of(call(commands, shell, "pending_files", body)) == "[]", "pending_files handed it over twice");
     require(json_of(call(commands, shell, "print_page", body)) == "null", "print_page did not answer null");
-    check_read_pdf(commands, shell, body, object);
+    check_path_command(commands, shell, "read_pdf", body, object);
+    check_path_command(commands, shell, "follow_file", body, object);
     check_save_pdf(commands, shell, body, object);
     return 0;
 }

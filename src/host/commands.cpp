@@ -44,6 +44,20 @@ void print_page(const Call& call, Shell& shell) {
     }
 }
 
+// follow_file {path}: the page shows the PDF file at path and wants to hear when it changes on disk.
+Answer follow_file(Call& call, Shell& shell) {
+    auto target = pdf_path_argument("follow_file", call.args);
+    if (auto* error = std::get_if<ErrorResult>(&target)) return std::move(*error);
+    shell.follow_file(call.window, std::move(std::get<std::string>(target)));
+    return JsonResult{std::string(json_null)};
+}
+
+// unfollow_file {}: the page shows a document that is no file of a path, or none.
+Answer unfollow_file(const Call& call, Shell& shell) {
+    shell.follow_file(call.window, std::nullopt);
+    return JsonResult{std::string(json_null)};
+}
+
 Answer read_pdf(Call& call) {
     auto target = read_pdf_path(call.args);
     if (auto* error = std::get_if<ErrorResult>(&target)) return std::move(*error);
@@ -110,6 +124,14 @@ void Commands::dispatch(Call& call, Shell& shell) {
     }
     if (name == "print_page") {
         print_page(call, shell);
+        return;
+    }
+    if (name == "follow_file") {
+        call.respond(guarded([&] { return follow_file(call, shell); }));
+        return;
+    }
+    if (name == "unfollow_file") {
+        call.respond(guarded([&] { return unfollow_file(call, shell); }));
         return;
     }
     Answer (*task)(Call&, Shell&) = nullptr;

@@ -1,4 +1,4 @@
-// The host's four commands and the dispatcher that routes a page call to them.
+// The host's commands and the dispatcher that routes a page call to them.
 #pragma once
 
 #include <condition_variable>
@@ -20,9 +20,9 @@ class Commands {
 public:
     explicit Commands(std::shared_ptr<Pending> pending) : pending_(std::move(pending)) {}
 
-    // Completes the call exactly once: pending_files (exact byte match) at once, print_page when the shell says
-    // the print has ended, read_pdf and save_pdf from a task started with shell.spawn, any other name at once
-    // with "Command NAME not found".
+    // Completes the call exactly once: pending_files, follow_file and unfollow_file (exact byte match) at once,
+    // print_page when the shell says the print has ended, read_pdf and save_pdf from a task started with
+    // shell.spawn, any other name at once with "Command NAME not found".
     // The shell must outlive the tasks it runs.
     void dispatch(Call& call, Shell& shell);
 

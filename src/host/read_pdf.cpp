@@ -6,9 +6,14 @@
 namespace ovelo {
 
 std::variant<std::string, ErrorResult> read_pdf_path(std::string& args, const ArgumentNames& names) {
+    return pdf_path_argument("read_pdf", args, names);
+}
+
+std::variant<std::string, ErrorResult> pdf_path_argument(std::string_view command, std::string& args,
+                                                         const ArgumentNames& names) {
     std::string path;
     {
-        const StringArgs parsed("read_pdf", args, {"path"});
+        const StringArgs parsed(command, args, {"path"});
         path = parsed[0];
     }
     if (!is_pdf_path(path)) return ErrorResult{"Not a PDF file"};

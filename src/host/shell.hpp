@@ -82,6 +82,13 @@ public:
     // Has the caller's web view run the page's print, and calls done exactly once when it has ended (from
     // within the call when the request cannot be handed over). Main thread; it does not block for the dialog.
     virtual void print(std::uintptr_t window, PrintDone done) = 0;
+
+    // Main thread. Watches the file at path for the caller's window, in place of any file it watched before,
+    // and sends its page the host event "file-changed" ({"path": path}) each time the file has settled after
+    // a change; with no path it stops watching. A file renamed within its folder, its old name left empty, is followed
+    // under its new name, and the page hears {"path": new path, "from": old path}. Watching ends when the
+    // window closes or its page loads anew.
+    virtual void follow_file(std::uintptr_t window, std::optional<std::string> path) = 0;
 };
 
 }  // namespace ovelo

@@ -227,7 +227,8 @@
     }
   }
 
-  // Handlers of host events. The host emits only "drop-files" (the paths of files dropped on the window).
+  // Handlers of host events: "drop-files" (the paths of files dropped on the window) and "file-changed" (the
+  // followed file has settled after a change).
   const handlers = new Map();
   function listen(event, handler) {
     const name = String(event);
@@ -259,6 +260,15 @@
     configurable: false,
     enumerable: false,
   });
+  // Where the host's events come as web messages ({event, payload}, the payload as JSON text), only the host
+  // sends them: a page's own messages go the other way.
+  const webMessages = window.chrome && window.chrome.webview;
+  if (webMessages && typeof webMessages.addEventListener === "function") {
+    webMessages.addEventListener("message", (message) => {
+      const data = message && message.data;
+      if (data && typeof data.event === "string" && typeof data.payload === "string") emit(data.event, data.payload);
+    });
+  }
 
   Object.defineProperty(window, "hostBridge", {
     // binaryArgs: a Uint8Array or ArrayBuffer argument reaches the host as bytes, however large.

@@ -388,7 +388,7 @@ describe('opening through the host', () => {
         await answer(page, read.index, { bytes: fixtureBytes('three.pdf') });
         await waitForLoad(page, name);
         const calls = await page.evaluate(() => window.__host.calls.map((c) => c.cmd));
-        assert.deepEqual(calls, ['pending_files', 'read_pdf']);
+        assert.deepEqual(calls, ['pending_files', 'read_pdf', 'follow_file']);
       }));
   }
 

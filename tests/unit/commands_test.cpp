@@ -20,7 +20,7 @@ using test::RecordedCall;
 using test::TempDir;
 
 TEST_F(CommandsTest, DispatchMatchesWholeNamesOnly) {
-    for (const char* name : {"pending_files", "read_pdf", "save_pdf", "print_page"}) {
+    for (const char* name : {"pending_files", "read_pdf", "save_pdf", "print_page", "follow_file", "unfollow_file"}) {
         RecordedCall recorded;
         Call call = recorded.make(name);
         commands.dispatch(call, shell);
@@ -73,6 +73,41 @@ TEST_F(CommandsTest, PrintPageAnswersWhenThePrintEnds) {
     EXPECT_EQ(shell.printed_windows, (std::vector<std::uintptr_t>{42, 42}));
     shell.print_error = "the web view is gone";
     EXPECT_EQ(run("print_page"), "error the web view is gone");
+}
+
+// The page names the file it shows; the caller's window follows it, or stops following any.
+TEST_F(CommandsTest, FollowFileWatchesThePdfPathTheCallerNames) {
+    using Followed = std::vector<std::pair<std::uintptr_t, std::optional<std::string>>>;
+    const struct {
+        std::string name;
+        std::string args;
+        std::string answer;
+        Followed followed;
+    } cases[] = {
+        {"follow_file", R"({"path":"/docs/a.pdf"})", "json null", {{42, "/docs/a.pdf"}}},
+        {"follow_file", R"({"path":"/docs/a.PDF","other":1})", "json null", {{42, "/docs/a.PDF"}}},
+        {"unfollow_file", "{}", "json null", {{42, std::nullopt}}},
+        {"follow_file", R"({"path":"/docs/a.txt"})", "error Not a PDF file", {}},
+        {"follow_file", R"({"path":"/docs/a\u0000.pdf"})", "error path contains a NUL byte", {}},
+        {"follow_file",
+         "{}",
+         "error invalid args `path` for command `follow_file`: command follow_file missing required key path",
+         {}},
+        {"follow_file",
+         R"({"path":3})",
+         "error invalid args `path` for command `follow_file`: invalid type: integer `3`, expected a string",
+         {}},
+    };
+    for (const auto& c : cases) {
+        FakeShell fresh;
+        RecordedCall recorded;
+        Call call = recorded.make(c.name, c.args, 42);
+        commands.dispatch(call, fresh);
+        // Answered at once, on the calling thread.
+        EXPECT_TRUE(fresh.tasks.empty()) << c.args;
+        EXPECT_EQ(recorded.only(), c.answer) << c.args;
+        EXPECT_EQ(fresh.followed, c.followed) << c.args;
+    }
 }
 
 TEST_F(CommandsTest, ReadAndSaveRunOnThePool) {

@@ -95,6 +95,7 @@ public:
     std::vector<std::string> confirm_paths;
     std::vector<std::uintptr_t> printed_windows;
     PrintDone print_done;  // the print under way
+    std::vector<std::pair<std::uintptr_t, std::optional<std::string>>> followed;
 
     void spawn(std::function<void()> task) override { tasks.push_back(std::move(task)); }
     DialogChoice save_dialog(const std::string& name, const std::vector<FileFilter>& f) override {
@@ -115,6 +116,9 @@ public:
             print_done = std::move(done);
     }
     void end_print(std::optional<std::string> error = std::nullopt) { std::exchange(print_done, nullptr)(error); }
+    void follow_file(std::uintptr_t window, std::optional<std::string> path) override {
+        followed.emplace_back(window, std::move(path));
+    }
 
     void run_tasks() {
         while (!tasks.empty()) {

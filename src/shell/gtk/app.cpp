@@ -26,6 +26,7 @@ namespace {
 struct State {
     State(Config c, Dispatcher dispatch)
         : config(std::move(c)),
+          shell(config),
           ipc(shell, std::move(dispatch), config),
           automation_view([this] { return first_view(); }),
           context(make_web_context(config, shell, ipc, automation_view)) {}
@@ -64,8 +65,13 @@ struct State {
                              }
                          }),
                          reinterpret_cast<gpointer>(handle));
-        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                             if (event == WEBKIT_LOAD_STARTED) static_cast<State*>(data)->ipc.begin_page_load();
+        g_signal_connect(view, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView* loading, WebKitLoadEvent event, gpointer data) {
+                             if (event != WEBKIT_LOAD_STARTED) return;
+                             auto* state = static_cast<State*>(data);
+                             state->ipc.begin_page_load();
+                             // A new page names the file it shows anew.
+                             state->shell.follow_file(state->shell.window_of(loading), std::nullopt);
                          }),
                          this);
         const std::string page = page_uri(config.bridge, window_config);

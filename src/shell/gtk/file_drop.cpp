@@ -7,16 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "host/uri.hpp"
-#include "shell/gtk/glib_ptr.hpp"
+#include "shell/gtk/host_event.hpp"
 #include "shell/gtk/main_thread.hpp"
 
 namespace ovelo::gtk {
 namespace {
 
 constexpr const char* k_state_key = "ovelo-file-drop";
-
-// The bridge's private entry for host events; the payload travels as JSON text, never as script.
-constexpr const char* k_dispatch_body = "return window.__oveloHostEvent(event, payload);";
 
 // One drag, kept on its drag context so it dies with it. WebKit asks for the data while the drag moves,
 // usually before the drop; either order delivers once.
@@ -37,24 +34,8 @@ DragState& state_of(GdkDragContext* context) {
     return *state;
 }
 
-void on_dispatched(GObject* view, GAsyncResult* result, gpointer /*data*/) {
-    GError* raw_error = nullptr;
-    GObjectPtr<JSCValue> value(
-        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &raw_error));
-    GErrorPtr error(raw_error);
-    if (error) g_warning("cannot hand dropped files to the page: %s", error->message);
-}
-
 void deliver(WebKitWebView* view, const Config& config, const std::vector<std::string>& paths) {
-    const char* page_uri = webkit_web_view_get_uri(view);
-    if (!page_uri || origin_of(page_uri) != config.bridge.app_origin) return;
-    const std::string payload = nlohmann::json(paths).dump();
-    GVariantBuilder arguments;
-    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
-    g_variant_builder_add(&arguments, "{sv}", "event", g_variant_new_string(k_drop_files_event));
-    g_variant_builder_add(&arguments, "{sv}", "payload", g_variant_new_string(payload.c_str()));
-    webkit_web_view_call_async_javascript_function(view, k_dispatch_body, -1, g_variant_builder_end(&arguments),
-                                                   nullptr, nullptr, nullptr, on_dispatched, nullptr);
+    send_host_event(view, config, k_drop_files_event, nlohmann::json(paths).dump());
 }
 
 // A drop that names no local file (text, a web address, a link dragged inside the page) is no drop of

@@ -37,7 +37,7 @@ void on_printed(GObject* view, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-GtkShell::GtkShell() {
+GtkShell::GtkShell(const Config& config) : config_(config) {
     GError* raw_error = nullptr;
     pool_ = g_thread_pool_new(run_task, nullptr, k_unlimited_threads, FALSE, &raw_error);
     GErrorPtr error(raw_error);
@@ -83,6 +83,14 @@ void GtkShell::print(std::uintptr_t window, PrintDone done) {
                                         owned.release());
 }
 
+void GtkShell::follow_file(std::uintptr_t window, std::optional<std::string> path) {
+    OVELO_ASSERT_MAIN_THREAD();
+    followers_.erase(window);
+    const WindowEntry* entry = find_window(window);
+    if (!path || !entry || !entry->view) return;
+    followers_.emplace(window, std::make_unique<FileFollower>(entry->window, entry->view, config_, std::move(*path)));
+}
+
 void GtkShell::close() { waits_.close(); }
 
 std::uintptr_t GtkShell::add_window(WindowEntry entry) {
@@ -94,6 +102,7 @@ std::uintptr_t GtkShell::add_window(WindowEntry entry) {
 
 void GtkShell::remove_window(std::uintptr_t handle) {
     OVELO_ASSERT_MAIN_THREAD();
+    followers_.erase(handle);
     windows_.erase(handle);
 }
 

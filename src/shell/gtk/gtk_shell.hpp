@@ -1,4 +1,4 @@
-// The GTK/WebKitGTK implementation of the seam: the task pool, the native dialogs and printing.
+// The GTK/WebKitGTK implementation of the seam: the task pool, the native dialogs, printing and following files.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -6,10 +6,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "host/config.hpp"
 #include "host/shell.hpp"
 #include "host/user_waits.hpp"
+#include "shell/gtk/file_follow.hpp"
 
 namespace ovelo::gtk {
 
@@ -21,7 +24,8 @@ struct WindowEntry {
 
 class GtkShell final : public Shell {
 public:
-    GtkShell();
+    // config must outlive the shell.
+    explicit GtkShell(const Config& config);
     ~GtkShell() override;
     GtkShell(const GtkShell&) = delete;
     GtkShell& operator=(const GtkShell&) = delete;
@@ -30,6 +34,7 @@ public:
     DialogChoice save_dialog(const std::string& suggested_name, const std::vector<FileFilter>& filters) override;
     bool confirm_replace(const std::string& path) override;
     void print(std::uintptr_t window, PrintDone done) override;
+    void follow_file(std::uintptr_t window, std::optional<std::string> path) override;
 
     // The last window closed: open dialogs are answered as cancelled and no new one is shown, so no pool
     // task waits for a user who is gone.
@@ -45,9 +50,11 @@ public:
 private:
     GtkWindow* dialog_parent() const;
 
+    const Config& config_;
     GThreadPool* pool_ = nullptr;
     UserWaits waits_;
     std::map<std::uintptr_t, WindowEntry> windows_;
+    std::map<std::uintptr_t, std::unique_ptr<FileFollower>> followers_;
     std::uintptr_t next_handle_ = 1;
 };
 

@@ -80,7 +80,12 @@ struct State {
             set_window_notice(parts.window, k_view_failed_text);
             show_error_notice(parts.window, k_view_failed_text);
         };
-        events.page_load_started = [this, index] { part(index).requests.begin_page_load(); };
+        events.page_load_started = [this, index] {
+            WindowParts& parts = part(index);
+            parts.requests.begin_page_load();
+            // A new page names the file it shows anew.
+            shell.follow_file(reinterpret_cast<std::uintptr_t>(parts.window), std::nullopt);
+        };
         events.failed = [this, index](const std::string& reason, bool runtime_missing) {
             WindowParts& parts = part(index);
             if (!failure) failure = reason;

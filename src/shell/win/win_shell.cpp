@@ -6,6 +6,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "host/json_args.hpp"
+#include "host/utf16_win.hpp"
 #include "shell/win/com_handler.hpp"
 #include "shell/win/com_text.hpp"
 #include "shell/win/save_dialogs.hpp"
@@ -84,10 +86,42 @@ void WinShell::print(std::uintptr_t window, PrintDone done) {
 }
 
 void WinShell::set_web_view(std::uintptr_t window, ICoreWebView2* view) {
-    if (view)
+    if (view) {
         views_[window] = view;
-    else
+    } else {
         views_.erase(window);
+        followings_.erase(window);
+    }
+}
+
+void WinShell::follow_file(std::uintptr_t window, std::optional<std::string> path) {
+    followings_.erase(window);
+    if (!path || !views_.contains(window)) return;
+    const auto serial = ++follow_serial_;
+    // On the UI thread: {"event": "file-changed", "payload": the JSON text of {"path": path} or, after a
+    // rename, of {"path": new path, "from": old path}}, as the bridge's listeners take it.
+    auto notify = [this, window, serial](std::optional<std::string> renamed_to) {
+        const auto following = followings_.find(window);
+        const auto view = views_.find(window);
+        if (following == followings_.end() || following->second.serial != serial || view == views_.end()) return;
+        std::string& followed = following->second.path;
+        std::string payload;
+        if (renamed_to) {
+            payload = "{\"path\":" + json_string(*renamed_to) + ",\"from\":" + json_string(followed) + "}";
+            followed = std::move(*renamed_to);
+        } else {
+            payload = "{\"path\":" + json_string(followed) + "}";
+        }
+        const std::wstring message =
+            utf16_from_utf8("{\"event\":\"file-changed\",\"payload\":" + json_string(payload) + "}");
+        const HRESULT hr = view->second->PostWebMessageAsJson(message.c_str());
+        if (FAILED(hr)) std::fprintf(stderr, "cannot tell the page its file changed: %s\n", hresult_text(hr).c_str());
+    };
+    auto follower = std::make_unique<FileFollower>(*path, reinterpret_cast<HWND>(window),
+                                                   [ui = ui_, notify](std::optional<std::string> renamed_to) {
+                                                       ui->post([notify, renamed_to] { notify(renamed_to); });
+                                                   });
+    followings_.emplace(window, Following{serial, std::move(*path), std::move(follower)});
 }
 
 }  // namespace ovelo::win
