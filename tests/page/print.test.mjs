@@ -307,6 +307,39 @@ describe('printed output', () => {
       }));
   }
 
+  // Pages shown in another colour print on paper, also at a zoom whose screen canvases would otherwise print.
+  const turnedPrints = [
+    { tone: 'dark', zins: 0 },
+    { tone: 'dark', zins: 5 },
+    { tone: 'sepia', zins: 5 },
+  ];
+  for (const { tone, zins } of turnedPrints) {
+    test(`pages shown in ${tone} at ${zins ? 300 : 147} % print as Paper`, () =>
+      withViewer(browser, { init: countPrints }, async (page) => {
+        await openFixture(page, 'colours.pdf');
+        for (let i = 0; i < zins; i++) await page.click('#zin');
+        await page.click('#tone');
+        await page.click(`#tonemenu [data-tone="${tone}"]`);
+        await page.waitForFunction(() => document.querySelector('#pages > .page > canvas'));
+        await page.click('#print');
+        await page.waitForFunction(() => window.__prints === 1);
+        await page.emulateMedia({ media: 'print' });
+        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+        const out = join(dir, 'printed.pdf');
+        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        execFileSync('pdftoppm', ['-r', '72', '-png', out, join(dir, 'sheet')]);
+        // At 72 dots per inch, one pixel a point: the top left margin, and the stem of the black heading's P.
+        const rgb = (x, y) =>
+          execFileSync('convert', [join(dir, 'sheet-1.png'), '-format', `%[pixel:p{${x},${y}}]`, 'info:'], {
+            encoding: 'utf8',
+          })
+            .match(/\d+/g)
+            .map(Number);
+        assert.deepEqual(rgb(5, 5), [255, 255, 255], 'white paper');
+        assert.ok(Math.max(...rgb(75, 82)) < 60, `black ink: ${rgb(75, 82)}`);
+      }));
+  }
+
   // The screen's canvases follow the zoom; the printout never has fewer than 150 dots per inch.
   const resolutions = [
     { what: '50 %', zouts: 8, scale: 0.5, image: [1275, 1650] }, // 8.5 × 11 in at 150 dpi
