@@ -8,7 +8,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { screenOnFailure, screenPixel, screenshotScreen, startOvelo, waitFor, workDir } from './harness.mjs';
-import { clickElement, waitForDrawn, waitForTitle } from './viewer-helpers.mjs';
+import { chooseTone, waitForDrawn, waitForTitle } from './viewer-helpers.mjs';
 
 const { COLOUR_PAGE } = createRequire(import.meta.url)('../fixtures/make.js');
 const results = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'test-results');
@@ -46,16 +46,7 @@ test('Dark in the real program: dark paper, light text, the photograph as it is;
         await waitForTitle(app, 'colours.pdf · Ovelo');
         await waitForDrawn(app, 1);
         const paper = await screenColours(app);
-        await clickElement(app, '#tone');
-        await clickElement(app, '#tonemenu [data-tone="dark"]');
-        await waitFor(
-          () =>
-            app.exec(() => {
-              const el = document.querySelector('#pages > .page');
-              return el.dataset.done !== undefined && el.querySelector(':scope > canvas') !== null;
-            }),
-          { what: 'page 1 drawn in Dark' },
-        );
+        await chooseTone(app, 'dark');
         await waitFor(async () => luma((await screenColours(app)).margin) < 60, { what: 'the dark page on screen' });
         const dark = await screenColours(app);
         await mkdir(results, { recursive: true });
