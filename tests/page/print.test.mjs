@@ -277,6 +277,15 @@ describe('print keys', () => {
   }
 });
 
+// What the page prints now, on Letter sheets, as a PDF file in a folder of its own.
+async function printedPdf(page) {
+  await page.emulateMedia({ media: 'print' });
+  const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
+  const out = join(dir, 'printed.pdf');
+  writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+  return { dir, out };
+}
+
 describe('printed output', () => {
   // The print pictures are encoded in workers, or by the page itself where the web view has none.
   const WITHOUT_WORKERS = { how: ' without workers', init: 'delete window.Worker;' };
@@ -286,10 +295,7 @@ describe('printed output', () => {
         await openFixture(page, 'three.pdf');
         await page.click('#print');
         await page.waitForFunction(() => window.__prints === 1);
-        await page.emulateMedia({ media: 'print' });
-        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-        const out = join(dir, 'printed.pdf');
-        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const { dir, out } = await printedPdf(page);
         const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
         assert.match(info, /^Pages:\s+3$/m);
         execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
@@ -323,10 +329,7 @@ describe('printed output', () => {
         await page.waitForFunction(() => document.querySelector('#pages > .page > canvas'));
         await page.click('#print');
         await page.waitForFunction(() => window.__prints === 1);
-        await page.emulateMedia({ media: 'print' });
-        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-        const out = join(dir, 'printed.pdf');
-        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const { dir, out } = await printedPdf(page);
         execFileSync('pdftoppm', ['-r', '72', '-png', out, join(dir, 'sheet')]);
         // At 72 dots per inch, one pixel a point: the top left margin, and the stem of the black heading's P.
         const rgb = (x, y) =>
@@ -361,10 +364,7 @@ describe('printed output', () => {
           s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * scale)),
           'the screen keeps its own canvases',
         );
-        await page.emulateMedia({ media: 'print' });
-        const dir = mkdtempSync(join(tmpdir(), 'ovelo-print-'));
-        const out = join(dir, 'printed.pdf');
-        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const { dir, out } = await printedPdf(page);
         const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' })
           .split('\n')
           .slice(2)
