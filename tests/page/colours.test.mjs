@@ -91,6 +91,8 @@ describe('page colours on the fixture page', () => {
   const cases = [
     { tone: 'dark', how: '' },
     { tone: 'dark', how: ' without workers', init: 'delete window.Worker;' },
+    // Workers that never start (a web view that refuses the script): the page's thread turns the pages.
+    { tone: 'dark', how: ' with workers that never start', init: 'window.Worker = class { postMessage() {} };' },
     { tone: 'sepia', how: '' },
   ];
   for (const { tone, how, init = '' } of cases) {
