@@ -7,18 +7,20 @@
 // runs. Beside the gaps: the share of frames in which a page in view was still blank (not yet drawn), and
 // the same scroll back up over the pages just drawn, which is what the web view itself costs a frame.
 // Usage: bench/scroll.sh [RUNS] [SECONDS], or node bench/scroll.mjs with OVELO_BIN and a display
-// Environment: OVELO_SCROLL_PDF names another document to scroll.
+// Environment: OVELO_SCROLL_PDF names another document to scroll; OVELO_PAGE_COLOUR (paper, dark, sepia) the
+// page colour it is scrolled in.
 import { access, mkdtemp, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { startOvelo } from '../tests/e2e/harness.mjs';
-import { clickElement, waitForDrawn, waitForTitle, waitForView } from '../tests/e2e/viewer-helpers.mjs';
+import { chooseTone, clickElement, waitForDrawn, waitForTitle, waitForView } from '../tests/e2e/viewer-helpers.mjs';
 import { reportDoc } from './report-doc.mjs';
 import { median, percentile } from './stats.mjs';
 
 const REAL_MANUAL = '/usr/share/R/doc/manual/refman.pdf';
 const runs = Number(process.argv[2] || 5);
 const seconds = Number(process.argv[3] || 4);
+const tone = process.env.OVELO_PAGE_COLOUR;
 const SPEED = 1500; // px a second: a little more than a page a second at 150 %
 
 // In the page: scrolls the main area at speed px a second (down; up when negative) for ms, a step each frame,
@@ -105,6 +107,7 @@ async function scrollRun(path, ms) {
     await clickElement(app, '#zin');
     await waitForView(app, (s) => s.zl, '150%');
     await waitForDrawn(app, 1, { timeout: 120_000 });
+    if (tone) await chooseTone(app, tone);
     const down = await app.exec(scrollFor, SPEED, ms);
     return { down, back: await app.exec(scrollFor, -SPEED, ms) };
   } finally {
@@ -115,7 +118,7 @@ async function scrollRun(path, ms) {
 const dir = await mkdtemp(join(tmpdir(), 'ovelo-bench-scroll-'));
 try {
   const { path, what } = await documentToScroll(dir);
-  console.log(`scrolling ${what} at 150 %, ${SPEED} px/s for ${seconds} s, ${runs} runs`);
+  console.log(`scrolling ${what} at 150 %${tone ? ` in ${tone}` : ''}, ${SPEED} px/s for ${seconds} s, ${runs} runs`);
   const figures = [];
   for (let i = 0; i < runs; i++) {
     const run = await scrollRun(path, seconds * 1000);

@@ -178,3 +178,20 @@ export async function windowColumn(windowId, x, height) {
   );
   return Array.from({ length: stdout.length / 3 }, (_, i) => [stdout[3 * i], stdout[3 * i + 1], stdout[3 * i + 2]]);
 }
+
+// Chooses a page colour in the header's menu (Paper, Dark, Sepia or Auto by its data-tone) and waits until
+// page 1's slot, or the slot in view, holds its drawing in it; choosing the colour in force draws nothing.
+export async function chooseTone(app, tone) {
+  const before = await app.exec(() => document.body.dataset.tone ?? 'paper');
+  await clickElement(app, '#tone');
+  await clickElement(app, `#tonemenu [data-tone="${tone}"]`);
+  if (before === tone) return;
+  await waitFor(
+    () =>
+      app.exec(() => {
+        const el = document.querySelector(`#pages > .page[data-n="${document.getElementById('pg').value}"]`);
+        return el && el.dataset.done !== undefined && el.querySelector(':scope > canvas') !== null;
+      }),
+    { what: `the page drawn in ${tone}` },
+  );
+}

@@ -312,6 +312,15 @@ describe('print keys', () => {
   }
 });
 
+// What the page prints now, on Letter sheets, as a PDF file in a folder of its own.
+async function printedPdf(page) {
+  await page.emulateMedia({ media: 'print' });
+  const dir = tempDir('ovelo-print-');
+  const out = join(dir, 'printed.pdf');
+  writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+  return { dir, out };
+}
+
 describe('printed output', () => {
   // The print pictures are encoded in workers, or by the page itself where the web view has none.
   const WITHOUT_WORKERS = { how: ' without workers', init: 'delete window.Worker;' };
@@ -321,10 +330,7 @@ describe('printed output', () => {
         await openFixture(page, 'three.pdf');
         await page.click('#print');
         await page.waitForFunction(() => window.__prints === 1);
-        await page.emulateMedia({ media: 'print' });
-        const dir = tempDir('ovelo-print-');
-        const out = join(dir, 'printed.pdf');
-        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const { dir, out } = await printedPdf(page);
         const info = execFileSync('pdfinfo', [out], { encoding: 'utf8' });
         assert.match(info, /^Pages:\s+3$/m);
         execFileSync('pdftoppm', ['-r', '20', '-png', out, join(dir, 'sheet')]);
@@ -339,6 +345,36 @@ describe('printed output', () => {
         assert.ok(near(rgb(sheet(1), 85, 2), [64, 217, 217]), `sheet 1 top: ${rgb(sheet(1), 85, 2)}`);
         assert.ok(!near(rgb(sheet(2), 85, 2), [64, 217, 217]), 'sheet 2 is another page');
         for (const n of [1, 2, 3]) assert.ok(near(rgb(sheet(n), 85, 150), [255, 255, 255]), `sheet ${n} body white`);
+      }));
+  }
+
+  // Pages shown in another colour print on paper, also at a zoom whose screen canvases would otherwise print.
+  const turnedPrints = [
+    { tone: 'dark', zins: 0 },
+    { tone: 'dark', zins: 5 },
+    { tone: 'sepia', zins: 5 },
+  ];
+  for (const { tone, zins } of turnedPrints) {
+    test(`pages shown in ${tone} at ${zins ? 300 : 147} % print as Paper`, () =>
+      withViewer(browser, { init: countPrints }, async (page) => {
+        await openFixture(page, 'colours.pdf');
+        for (let i = 0; i < zins; i++) await page.click('#zin');
+        await page.click('#tone');
+        await page.click(`#tonemenu [data-tone="${tone}"]`);
+        await page.waitForFunction(() => document.querySelector('#pages > .page > canvas'));
+        await page.click('#print');
+        await page.waitForFunction(() => window.__prints === 1);
+        const { dir, out } = await printedPdf(page);
+        execFileSync('pdftoppm', ['-r', '72', '-png', out, join(dir, 'sheet')]);
+        // At 72 dots per inch, one pixel a point: the top left margin, and the stem of the black heading's P.
+        const rgb = (x, y) =>
+          execFileSync('convert', [join(dir, 'sheet-1.png'), '-format', `%[pixel:p{${x},${y}}]`, 'info:'], {
+            encoding: 'utf8',
+          })
+            .match(/\d+/g)
+            .map(Number);
+        assert.deepEqual(rgb(5, 5), [255, 255, 255], 'white paper');
+        assert.ok(Math.max(...rgb(75, 82)) < 60, `black ink: ${rgb(75, 82)}`);
       }));
   }
 
@@ -363,10 +399,7 @@ describe('printed output', () => {
           s.slots.every((x) => x.canvas && x.canvas[0] === Math.floor(612 * scale)),
           'the screen keeps its own canvases',
         );
-        await page.emulateMedia({ media: 'print' });
-        const dir = tempDir('ovelo-print-');
-        const out = join(dir, 'printed.pdf');
-        writeFileSync(out, await page.pdf({ width: '8.5in', height: '11in', printBackground: true }));
+        const { dir, out } = await printedPdf(page);
         const list = execFileSync('pdfimages', ['-list', out], { encoding: 'utf8' })
           .split('\n')
           .slice(2)
