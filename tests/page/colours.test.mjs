@@ -194,4 +194,25 @@ describe('the page colour choice', () => {
       assert.equal(await page.evaluate(() => document.activeElement.id), 'tone');
       assert.deepEqual(await checked(page), ['paper'], 'moving is not choosing');
     }));
+
+  // The pointer leaves the keys with the pages, so Space scrolls instead of opening the menu again; Enter on a
+  // choice hands the focus back to the button, as a menu does.
+  for (const { how, choose, focused } of [
+    { how: 'the pointer', choose: (page) => page.click('#tonemenu [data-tone="sepia"]'), focused: 'main' },
+    { how: 'the keyboard', choose: (page) => page.keyboard.press('Enter'), focused: 'tone' },
+  ]) {
+    test(`a choice made with ${how} leaves the focus on ${focused === 'main' ? 'the pages' : 'the button'}`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, FILE);
+        await page.click('#tone');
+        await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('ArrowDown');
+        await choose(page);
+        assert.deepEqual(await checked(page), ['sepia']);
+        assert.equal(await page.evaluate(() => document.activeElement.id), focused);
+        if (focused !== 'main') return;
+        await page.keyboard.press('Space');
+        assert.equal(await page.isVisible('#tonemenu'), false, 'Space did not open the menu again');
+      }));
+  }
 });
