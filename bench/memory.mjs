@@ -44,7 +44,7 @@ async function figure(pid, label, app) {
       return {
         canvases: canvases.length,
         canvasMB: Math.round(canvases.reduce((s, c) => s + c.width * c.height * 4, 0) / 2 ** 20),
-        textSpans: document.querySelectorAll('#pages .textLayer span, #pages .textLayer br').length,
+        textSpans: document.querySelectorAll('#pages .tl > span').length,
       };
     });
   }
@@ -153,7 +153,7 @@ const jumps = await oveloRun(longPdf, { jumps: true });
 const emptyEvince = await evinceRun(null);
 const emptyOvelo = await oveloRun(null);
 
-const parts = (row) => row.parts.map((p) => `${p.name} ${mb(p.kb)}`).join(', ');
+const parts = (row) => row.parts.map((p) => `${p.name} ${mb(p.kb)} (own ${mb(p.own)})`).join(', ');
 console.log('| document | Ovelo | evince | ratio |');
 console.log('|---|---|---|---|');
 for (const { what, ovelo, evince } of table) {
@@ -163,7 +163,8 @@ console.log(`| ${basename(longPdf)}, ${jumps[1].label} | ${mb(jumps[1].kb)} MB |
 console.log(
   `| no document | ${mb(emptyOvelo[0].kb)} MB | ${mb(emptyEvince[0].kb)} MB | ${(emptyOvelo[0].kb / emptyEvince[0].kb).toFixed(2)}× |`,
 );
-console.log('\nPSS by process (MB):');
+// The shared part of a PSS moves with what else runs: a library's pages are split among all that map them.
+console.log('\nPSS by process, and in brackets its private memory (MB):');
 for (const { what, ovelo, evince } of table) {
   console.log(`  ${what}: Ovelo ${parts(ovelo)}; evince ${parts(evince)}`);
   printDetail(ovelo);

@@ -2,12 +2,14 @@
 import { readFile } from 'node:fs/promises';
 import { processIds } from '../tests/e2e/harness.mjs';
 
-const pssOf = async (pid) => {
+// A process's PSS and its private memory (what no other process shares), in kB.
+const sizesOf = async (pid) => {
   const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
-  return Number((rollup.match(/^Pss:\s+(\d+) kB$/m) || [])[1] ?? 0);
+  const field = (name) => Number((rollup.match(new RegExp(`^${name}:\\s+(\\d+) kB$`, 'm')) || [])[1] ?? 0);
+  return { kb: field('Pss'), own: field('Private_Clean') + field('Private_Dirty') };
 };
 
-// The root process and all its descendants: {total, parts: [{pid, name, kb}]}, in kB.
+// The root process and all its descendants: {total, parts: [{pid, name, kb, own}]}, in kB.
 export async function pssOfTree(root) {
   const parent = new Map();
   const name = new Map();
@@ -23,7 +25,7 @@ export async function pssOfTree(root) {
   };
   const parts = [];
   for (const pid of parent.keys()) {
-    if (inTree(pid)) parts.push({ pid, name: name.get(pid), kb: await pssOf(pid) });
+    if (inTree(pid)) parts.push({ pid, name: name.get(pid), ...(await sizesOf(pid)) });
   }
   return { total: parts.reduce((s, p) => s + p.kb, 0), parts: parts.filter((p) => p.kb > 0) };
 }
