@@ -120,6 +120,34 @@ describe('lazy drawing', () => {
       assert.deepEqual((await renders(page)).map((r) => r.n).slice(0, 2), [1, 2]);
     }));
 
+  test('a band slot the view has left before its turn is drawn only when it comes near again', () =>
+    withViewer(browser, { width: 1024, height: 800 }, async (page) => {
+      await page.evaluate(() => window.__hooks.hold.add(1));
+      await openFixture(page, 'pages-12.pdf', { wait: false });
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.ok((await state(page)).slots[1].inBand);
+      // The view leaves for the end while page 2 waits for page 1.
+      await page.evaluate(() => {
+        const main = document.getElementById('main');
+        main.scrollTop = main.scrollHeight;
+      });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await settle(page);
+      assert.ok(!(await renders(page)).some((r) => r.n === 2), 'page 2 was not drawn far from the view');
+      assert.equal((await state(page)).slots[1].canvas, null);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 0;
+      });
+      await settle(page);
+      const s = await state(page);
+      assert.ok(s.slots[0].canvas && s.slots[1].canvas, 'pages 1 and 2 drawn on coming back');
+    }));
+
   test('a render finished after a layout never shows', () =>
     withViewer(browser, { width: 1024 }, async (page) => {
       await openFixture(page, 'three.pdf');
