@@ -76,26 +76,6 @@ void load_web_extension(WebKitWebContext* context, const BridgeConfig& bridge) {
         context, g_variant_new(reader::k_settings_type, bridge.app_origin.c_str(), bridge.file_reader.c_str()));
 }
 
-// The web process gives memory back once it holds more than reading a document needs: by default the engine's
-// limit is the machine's whole memory, looked at every 30 s, so what drawing many pages took stayed taken.
-// Above the conservative share (250 MB) it drops its caches; above the strict one (400 MB) it also collects
-// garbage, throws compiled code away and hands freed heap back to the system. A window at rest on a 2,400-page
-// manual stays below both, so reading does not pay for them at every look. It is never killed for its size.
-WebKitMemoryPressureSettings* web_process_memory_pressure() {
-    constexpr guint k_limit_mb = 1000;
-    constexpr double k_conservative = 0.25;
-    constexpr double k_strict = 0.4;
-    constexpr double k_never_killed = 0;
-    constexpr double k_poll_seconds = 2;
-    WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(settings, k_limit_mb);
-    webkit_memory_pressure_settings_set_conservative_threshold(settings, k_conservative);
-    webkit_memory_pressure_settings_set_strict_threshold(settings, k_strict);
-    webkit_memory_pressure_settings_set_kill_threshold(settings, k_never_killed);
-    webkit_memory_pressure_settings_set_poll_interval(settings, k_poll_seconds);
-    return settings;
-}
-
 }  // namespace
 
 bool automation_requested() { return g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr; }
@@ -108,10 +88,7 @@ GObjectPtr<WebKitWebContext> make_web_context(const Config& config, Shell& pool,
     GObjectPtr<WebKitWebsiteDataManager> data_manager(WEBKIT_WEBSITE_DATA_MANAGER(
         g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir.c_str(), "base-cache-directory",
                      cache_dir.c_str(), nullptr)));
-    g_autoptr(WebKitMemoryPressureSettings) pressure = web_process_memory_pressure();
-    GObjectPtr<WebKitWebContext> context(
-        WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data_manager.get(),
-                                        "memory-pressure-settings", pressure, nullptr)));
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     load_web_extension(context.get(), config.bridge);
 
     const auto& bridge = config.bridge;
