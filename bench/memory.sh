@@ -6,13 +6,7 @@
 # Usage: bench/memory.sh   (OVELO_BIN names the binary to measure; else it is built, see run.sh;
 # MEMORY_DETAIL=1 adds where the web process's memory lies)
 set -euo pipefail
-missing=()
-command -v evince >/dev/null || missing+=(evince)
-[ -f /usr/share/R/doc/manual/fullrefman.pdf ] || missing+=(r-doc-pdf)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
+. "$(dirname "$0")/reference-viewer.sh"
 # One session bus for the whole bench, as a desktop has, with its runtime folder outside the viewers' homes.
 runtime="$(mktemp -d)"
 trap 'rm -rf "$runtime" 2>/dev/null || true' EXIT
