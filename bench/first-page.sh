@@ -5,13 +5,7 @@
 # (bench/screen_poll.cpp) in build-bench/.
 # Usage: bench/first-page.sh [RUNS]   (OVELO_BIN names the binary to measure; else it is built, see run.sh)
 set -euo pipefail
-missing=()
-command -v evince >/dev/null || missing+=(evince)
-[ -f /usr/share/R/doc/manual/fullrefman.pdf ] || missing+=(r-doc-pdf)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" >/dev/null
-fi
+. "$(dirname "$0")/reference-viewer.sh"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/build" bench --target bench_screen_poll >/dev/null
 export SCREEN_POLL="$root/build-bench/bench/bench_screen_poll"

@@ -120,6 +120,34 @@ describe('lazy drawing', () => {
       assert.deepEqual((await renders(page)).map((r) => r.n).slice(0, 2), [1, 2]);
     }));
 
+  test('a band slot the view has left before its turn is drawn only when it comes near again', () =>
+    withViewer(browser, { width: 1024, height: 800 }, async (page) => {
+      await page.evaluate(() => window.__hooks.hold.add(1));
+      await openFixture(page, 'pages-12.pdf', { wait: false });
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      assert.ok((await state(page)).slots[1].inBand);
+      // The view leaves for the end while page 2 waits for page 1.
+      await page.evaluate(() => {
+        const main = document.getElementById('main');
+        main.scrollTop = main.scrollHeight;
+      });
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await settle(page);
+      assert.ok(!(await renders(page)).some((r) => r.n === 2), 'page 2 was not drawn far from the view');
+      assert.equal((await state(page)).slots[1].canvas, null);
+      await page.evaluate(() => {
+        document.getElementById('main').scrollTop = 0;
+      });
+      await settle(page);
+      const s = await state(page);
+      assert.ok(s.slots[0].canvas && s.slots[1].canvas, 'pages 1 and 2 drawn on coming back');
+    }));
+
   test('a render finished after a layout never shows', () =>
     withViewer(browser, { width: 1024 }, async (page) => {
       await openFixture(page, 'three.pdf');
@@ -269,33 +297,41 @@ describe('the first document', () => {
 });
 
 describe('canvas memory', () => {
-  test('far canvases are released past the budget and drawn again when near', () =>
-    withViewer(browser, {}, async (page) => {
-      await openFixture(page, 'pages-40.pdf');
-      for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 250 %: 1530 x 1980, ~12 MB a canvas
-      await settle(page);
-      const held = async () => (await state(page)).slots.filter((x) => x.canvas);
-      const mb = (slots) => slots.reduce((t, x) => t + x.canvas[0] * x.canvas[1] * 4, 0) / 2 ** 20;
-      let most = 0;
-      for (let top = 0; ; top += 1500) {
-        await page.evaluate((t) => {
-          document.getElementById('main').scrollTop = t;
-        }, top);
+  // The budget is four screens of pixels, at least 64 MiB; one canvas more may be placed before the farthest
+  // is let go. At 250 % a page is 1530 x 1980, some 12 MiB a canvas.
+  const screens = [
+    { width: 1100, height: 800, budget: 64 },
+    { width: 3840, height: 2160, budget: (4 * 3840 * 2160 * 4) / 2 ** 20 },
+  ];
+  for (const { width, height, budget } of screens) {
+    test(`on a ${width} x ${height} screen far canvases are released past ${budget.toFixed(0)} MiB and drawn again when near`, () =>
+      withViewer(browser, { width, height }, async (page) => {
+        await openFixture(page, 'pages-40.pdf');
+        for (let i = 0; i < 4; i++) await page.click('#zin'); // 147 % -> 250 %
         await settle(page);
+        const held = async () => (await state(page)).slots.filter((x) => x.canvas);
+        const mb = (slots) => slots.reduce((t, x) => t + x.canvas[0] * x.canvas[1] * 4, 0) / 2 ** 20;
+        let most = 0;
+        for (let top = 0; ; top += 1500) {
+          await page.evaluate((t) => {
+            document.getElementById('main').scrollTop = t;
+          }, top);
+          await settle(page);
+          const s = await state(page);
+          most = Math.max(most, mb(s.slots.filter((x) => x.canvas)));
+          if (s.scrollTop >= s.maxScroll) break;
+        }
+        assert.ok(most <= budget + 12, `at most ${most} MiB of canvases`);
+        assert.ok(most > budget - 12, `the budget is used: ${most} MiB of canvases`);
         const s = await state(page);
-        most = Math.max(most, mb(s.slots.filter((x) => x.canvas)));
-        if (s.scrollTop >= s.maxScroll) break;
-      }
-      // The budget is 256 MiB; one canvas more may be placed before the farthest is let go.
-      assert.ok(most <= 256 + 12, `at most ${most} MiB of canvases`);
-      const s = await state(page);
-      assert.equal(s.slots[0].canvas, null);
-      assert.equal(s.slots[0].done, null); // released: drawn again when it comes near
-      assert.ok((await held()).length > 5);
-      await page.evaluate(() => {
-        document.getElementById('main').scrollTop = 0;
-      });
-      await settle(page);
-      assert.ok((await state(page)).slots[0].canvas);
-    }));
+        assert.equal(s.slots[0].canvas, null);
+        assert.equal(s.slots[0].done, null); // released: drawn again when it comes near
+        assert.ok((await held()).length >= Math.floor(budget / 12), `${(await held()).length} canvases kept`);
+        await page.evaluate(() => {
+          document.getElementById('main').scrollTop = 0;
+        });
+        await settle(page);
+        assert.ok((await state(page)).slots[0].canvas);
+      }));
+  }
 });
