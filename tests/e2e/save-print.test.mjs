@@ -209,7 +209,9 @@ describe('a cancelled print, without WebDriver', () => {
         for (const round of ['first', 'second']) {
           const known = await searchWindows({ pid: app.pid });
           await ask();
-          const dialog = await newWindow(app.pid, known, { timeout: 120_000 });
+          const dialog = await newWindow(app.pid, known, { timeout: 120_000 }).catch((e) => {
+            throw new Error(`no print dialog for the ${round} print by ${way}: ${e.message}`);
+          });
           assert.equal(await windowName(dialog), 'Print', `${round} print by ${way}`);
           await pressKeys(dialog, 'Escape');
           await windowGone(app, dialog);
