@@ -2,7 +2,7 @@
 // the view, and resizing the window re-fits the pages only while the view is in fit mode.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, screenOnFailure, startOvelo, waitFor, workDir } from './harness.mjs';
+import { pressKeys, screenOnFailure, startOvelo, waitFor, workDir, xdotool } from './harness.mjs';
 import {
   clickElement,
   clickInPage,
@@ -100,6 +100,7 @@ describe('scrolling keys', () => {
     app = opened;
   });
 
+  // A key, or a turn of the mouse wheel (X buttons 5 down, 4 up) with the pointer over the pages.
   const keys = [
     { key: 'Next', down: true },
     { key: 'space', down: true },
@@ -107,7 +108,17 @@ describe('scrolling keys', () => {
     { key: 'Up', down: false },
     { key: 'shift+space', down: false },
     { key: 'Prior', down: false },
+    { key: 'wheel down', wheel: 5, down: true },
+    { key: 'wheel up', wheel: 4, down: false },
   ];
+  const turnWheel = async (button) => {
+    const [x, y] = await app.exec(() => {
+      const r = document.getElementById('main').getBoundingClientRect();
+      return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+    });
+    await xdotool('mousemove', x, y);
+    await xdotool('click', button);
+  };
   const stages = [
     { what: 'right after start, with no click', zl: '147%' },
     { what: 'after Zoom in clicked with the pointer', click: '#zin', zl: '150%' },
@@ -130,7 +141,7 @@ describe('scrolling keys', () => {
   };
 
   test(
-    'PageDown, Space and the arrows scroll right after start and after a click on Zoom in',
+    'PageDown, Space, the arrows and the wheel scroll right after start and after a click on Zoom in',
     { timeout: 120_000 },
     () =>
       screenOnFailure('navigate-scroll-keys', async () => {
@@ -141,9 +152,10 @@ describe('scrolling keys', () => {
             if (type) await pressKeys(win, ...type);
             await waitForView(app, (s) => s.zl, zl);
           }
-          for (const { key, down } of keys) {
+          for (const { key, wheel, down } of keys) {
             const from = await restingTop();
-            await pressKeys(win, key);
+            if (wheel) await turnWheel(wheel);
+            else await pressKeys(win, key);
             const to = await restingTop(from, `${key} ${what} to scroll from ${from}`);
             assert.ok(down ? to > from : to < from, `${key} ${what}: from ${from} to ${to}`);
           }

@@ -1,17 +1,34 @@
 // Opening documents in the real program: from its command line, with nothing to open, with files
 // it cannot open, and through the page's file input as the system file picker would fill it.
-import { describe, test } from 'node:test';
+import { before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { copyFile, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { fixturesDir, oveloBin, pressKeys, screenOnFailure, startOvelo, workDir } from './harness.mjs';
+import {
+  fixturesDir,
+  newWindow,
+  oveloBin,
+  pressKeys,
+  screenOnFailure,
+  searchWindows,
+  startOvelo,
+  waitFor,
+  windowName,
+  workDir,
+} from './harness.mjs';
 import {
   chooseFile,
+  chooseInFileDialog,
+  clickAt,
+  pageBandIn,
+  pageBandInView,
+  screenPlaceOf,
   viewState,
   waitForDrawn,
   waitForScrolledTo,
   waitForTitle,
   waitForView,
+  withoutWebDriver,
 } from './viewer-helpers.mjs';
 
 const CONTROLS = ['prev', 'pg', 'next', 'zout', 'zl', 'zin', 'fit', 'save', 'print'];
@@ -158,6 +175,35 @@ describe('opening through the file input', () => {
         view = await waitForView(app, (s) => [s.pg, s.scrollTop], ['1', 8]);
         assert.equal(view.title, 'twelve.pdf · Ovelo');
         await waitForDrawn(app, 1);
+      }),
+  );
+});
+
+// The web view under WebDriver answers a file input's request for a chooser itself, without showing one;
+// the real GTK chooser opens only in a program started as a user starts it.
+describe('opening with the Open button and the file chooser, without WebDriver', () => {
+  let app;
+  let win;
+  let path;
+  let openButton;
+  before(async () => (openButton = await screenPlaceOf('#open')), { timeout: 120_000 });
+  withoutWebDriver('b.pdf', 'b.pdf', (opened) => ({ app, win, path } = opened), { open: false });
+
+  test(
+    'the Open button pressed with the pointer shows the chooser; the path typed there opens',
+    { timeout: 180_000 },
+    () =>
+      screenOnFailure('open-chooser', async () => {
+        const known = await searchWindows({ pid: app.pid });
+        assert.equal(await pageBandIn(win, 'cyan'), false, 'nothing is open yet');
+        await clickAt(openButton);
+        const chooser = await newWindow(app.pid, known, { timeout: 30_000 });
+        assert.equal(await windowName(chooser), 'Select File');
+        await chooseInFileDialog(app, chooser, path);
+        await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(chooser), {
+          what: 'the chooser to close',
+        });
+        await pageBandInView(win, 'cyan'); // b.pdf's page 1
       }),
   );
 });

@@ -21,7 +21,7 @@ import {
   workDir,
 } from './harness.mjs';
 import { sparseDocument } from './large-files.mjs';
-import { chooseInSaveDialog } from './viewer-helpers.mjs';
+import { chooseInFileDialog } from './viewer-helpers.mjs';
 
 const BIG = 300 * 2 ** 20;
 
@@ -102,7 +102,7 @@ describe('a window closed during a save', () => {
     closeDuringSave(async (id, app, program, dir) => {
       await pressSave(app);
       const dialog = await newWindow(program, [id], { timeout: 120_000 });
-      await chooseInSaveDialog({ pid: program }, dialog, join(dir, 'copy.pdf'));
+      await chooseInFileDialog({ pid: program }, dialog, join(dir, 'copy.pdf'));
       // Closed once the write has begun (the program holds the copy's file open), or, on a fast disk, has ended.
       const folder = await realpath(dir);
       await waitFor(async () => (await writingInto(program, folder)) || (await readdir(dir)).includes('copy.pdf'), {

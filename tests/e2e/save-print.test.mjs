@@ -9,7 +9,6 @@ import {
   fixturesDir,
   newWindow,
   pressKeys,
-  runOvelo,
   screenOnFailure,
   searchWindows,
   startOvelo,
@@ -19,16 +18,20 @@ import {
   workDir,
 } from './harness.mjs';
 import {
-  chooseInSaveDialog,
+  chooseInFileDialog,
+  clickAt,
   clickElement,
   programWindows,
+  pageBandInView,
   recordToasts,
+  screenPlaceOf,
   sha256File,
   toastsSeen,
   waitForDrawn,
   waitForTitle,
   waitForToast,
   windowColumn,
+  withoutWebDriver,
 } from './viewer-helpers.mjs';
 
 const windowGone = (app, id) =>
@@ -89,7 +92,7 @@ describe('Save and Print under WebDriver', () => {
             continue;
           }
           if (typed === null) await pressKeys(dialog, 'Return');
-          else await chooseInSaveDialog(app, dialog, join(out.dir, typed));
+          else await chooseInFileDialog(app, dialog, join(out.dir, typed));
           await waitForToast(app, `Saved ${written}`);
           notices.push(`Saved ${written}`);
           assert.equal(await sha256File(join(out.dir, written)), original, `${label}: the document's bytes`);
@@ -124,51 +127,13 @@ describe('Save and Print under WebDriver', () => {
   );
 });
 
-// Runs the program without WebDriver, as a user starts it, on a copy of the fixture `fixture` (named `name`,
-// in a folder of its own) for the tests of the enclosing block, from an empty folder `out`; hands over
-// {app, win, out} once its window is there, and ends it after them.
-function withoutWebDriver(name, fixture, use) {
-  let src;
-  let out;
-  let app;
-  before(
-    async () => {
-      src = await workDir({ [name]: fixture });
-      out = await workDir();
-      app = await runOvelo({ args: [join(src.dir, name)], cwd: out.dir });
-      use({ app, win: await app.windowId(), out });
-    },
-    { timeout: 120_000 },
-  );
-  after(
-    async () => {
-      await app?.kill();
-      await src?.remove();
-      await out?.remove();
-    },
-    { timeout: 60_000 },
-  );
-}
-
 describe('the print dialog, without WebDriver', () => {
   let out;
   let app;
   let win;
   withoutWebDriver('b.pdf', 'b.pdf', (opened) => ({ app, win, out } = opened));
 
-  // Without WebDriver the page is seen only on screen. Down one column of the window, left of the
-  // page's digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1
-  // has a cyan band, its page 3 a yellow one.
-  const BAND = {
-    cyan: ([r, g, b]) => r < 100 && g > 180 && b > 180,
-    yellow: ([r, g, b]) => r > 180 && g > 180 && b < 100,
-  };
-  const bandInView = (colour) =>
-    waitFor(async () => (await windowColumn(win, 300, 400)).some(BAND[colour]), {
-      timeout: 30_000,
-      interval: 200,
-      what: `a ${colour} page band in the window`,
-    });
+  const bandInView = (colour) => pageBandInView(win, colour);
 
   test('Ctrl+P opens the print dialog; after Escape the keys still turn pages and save', { timeout: 180_000 }, () =>
     screenOnFailure('save-print-dialog', async () => {
@@ -185,7 +150,7 @@ describe('the print dialog, without WebDriver', () => {
 
       await pressKeys(win, 'ctrl+s');
       const saveDialog = await newWindow(app.pid, known);
-      await chooseInSaveDialog(app, saveDialog, join(out.dir, 'after-print.pdf'));
+      await chooseInFileDialog(app, saveDialog, join(out.dir, 'after-print.pdf'));
       await windowGone(app, saveDialog);
       const written = join(out.dir, 'after-print.pdf');
       await waitFor(async () => (await readdir(out.dir)).includes('after-print.pdf'), { what: 'the saved copy' });
@@ -201,6 +166,10 @@ describe('the print dialog, without WebDriver', () => {
 describe('a cancelled print, without WebDriver', () => {
   let app;
   let win;
+  let printButton;
+  before(async () => (printButton = await screenPlaceOf('#print', { args: [join(fixturesDir, 'pages-40.pdf')] })), {
+    timeout: 120_000,
+  });
   withoutWebDriver('forty.pdf', 'pages-40.pdf', (opened) => ({ app, win } = opened));
 
   // The longest run of a page band's colour down one column of the pages (the header left out): every page
@@ -224,22 +193,32 @@ describe('a cancelled print, without WebDriver', () => {
   };
   const BUDGET_MB = 256;
 
-  test('Escape in the print dialog, then a jump: the pages are drawn; a second print works', { timeout: 300_000 }, () =>
+  // Each way of asking for a print is used twice in a row, each print cancelled.
+  const asks = [
+    { way: 'Ctrl+P', ask: () => pressKeys(win, 'ctrl+p') },
+    { way: 'the Print button', ask: () => clickAt(printButton) },
+  ];
+
+  test('Escape in the print dialog, then a jump: the pages are drawn; a second print works', { timeout: 480_000 }, () =>
     screenOnFailure('save-print-cancel', async () => {
       await bandAtLeast(60, 'page 1 drawn'); // 792 × 6 % at 147 %: 70 px
       for (let i = 0; i < 3; i++) await pressKeys(win, 'plus');
       await bandAtLeast(90, 'page 1 drawn at 200 %'); // 95 px
       const before = await webMemoryMb();
-      for (const round of ['first', 'second']) {
-        const known = await searchWindows({ pid: app.pid });
-        await pressKeys(win, 'ctrl+p');
-        const dialog = await newWindow(app.pid, known, { timeout: 120_000 });
-        assert.equal(await windowName(dialog), 'Print', `${round} print`);
-        await pressKeys(dialog, 'Escape');
-        await windowGone(app, dialog);
-        for (const key of ['End', 'Home']) {
-          await pressKeys(win, key);
-          await bandAtLeast(90, `the page after ${key}, ${round} print cancelled`);
+      for (const { way, ask } of asks) {
+        for (const round of ['first', 'second']) {
+          const known = await searchWindows({ pid: app.pid });
+          await ask();
+          const dialog = await newWindow(app.pid, known, { timeout: 120_000 }).catch((e) => {
+            throw new Error(`no print dialog for the ${round} print by ${way}: ${e.message}`);
+          });
+          assert.equal(await windowName(dialog), 'Print', `${round} print by ${way}`);
+          await pressKeys(dialog, 'Escape');
+          await windowGone(app, dialog);
+          for (const key of ['End', 'Home']) {
+            await pressKeys(win, key);
+            await bandAtLeast(90, `the page after ${key}, ${round} print by ${way} cancelled`);
+          }
         }
       }
       const afterMb = await webMemoryMb();

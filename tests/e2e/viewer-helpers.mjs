@@ -1,17 +1,21 @@
 // What the viewer shows, read from the real web view, and small waits built on it for the
 // end-to-end tests of opening, navigating, saving and printing.
+import { after, before } from 'node:test';
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
-import { basename } from 'node:path';
+import { basename, join } from 'node:path';
 import {
   newWindow,
   pressKeys,
   run,
+  runOvelo,
   searchWindows,
   settledWindows,
+  startOvelo,
   typeText,
   waitFor,
   watchResident,
+  workDir,
   xdotool,
 } from './harness.mjs';
 import { readView } from '../view-state.mjs';
@@ -84,15 +88,66 @@ export async function clickElement(app, css) {
   await app.driver.cmd('POST', `/element/${await element(app, css)}/click`, {});
 }
 
+// The middle [x, y] of the element the selector names, in page coordinates (run in the page).
+const middleOf = (sel) => {
+  const r = document.querySelector(sel).getBoundingClientRect();
+  return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
+};
+
+// A click of the X pointer at [x, y] on the screen, as a user's.
+export async function clickAt([x, y]) {
+  await xdotool('mousemove', x, y);
+  await xdotool('click', 1);
+}
+
 // Clicks the middle of an element with the X pointer, as a user would. There is no window manager under
 // Xvfb, so the window sits at 0,0 and page coordinates are screen coordinates.
 export async function clickInPage(app, selector) {
-  const [x, y] = await app.exec((sel) => {
-    const r = document.querySelector(sel).getBoundingClientRect();
-    return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)];
-  }, selector);
-  await xdotool('mousemove', x, y);
-  await xdotool('click', 1);
+  await clickAt(await app.exec(middleOf, selector));
+}
+
+// Where on the screen the middle of an enabled element is when the program is started with `args`, read
+// in a run of its own under WebDriver, for a session without it that presses the element with the
+// pointer. Both windows have the configured size and sit at 0,0, so the layout is the same.
+export async function screenPlaceOf(selector, { args = [] } = {}) {
+  const app = await startOvelo({ args });
+  try {
+    await waitFor(() => app.exec((sel) => document.querySelector(sel)?.disabled === false, selector), {
+      timeout: 30_000,
+      what: `${selector} enabled`,
+    });
+    return await app.exec(middleOf, selector);
+  } finally {
+    await app.quit();
+  }
+}
+
+// Runs the program without WebDriver, as a user starts it, for the tests of the enclosing block, from an
+// empty folder `out`, with a copy of the fixture `fixture` named `name` in a folder of its own: opened
+// from the command line, or with nothing open when `open` is false. Hands over {app, win, out, path}
+// (path: the copy's) once its window is there, and ends it after the tests.
+export function withoutWebDriver(name, fixture, use, { open = true } = {}) {
+  let src;
+  let out;
+  let app;
+  before(
+    async () => {
+      src = await workDir({ [name]: fixture });
+      out = await workDir();
+      const path = join(src.dir, name);
+      app = await runOvelo({ args: open ? [path] : [], cwd: out.dir });
+      use({ app, win: await app.windowId(), out, path });
+    },
+    { timeout: 120_000 },
+  );
+  after(
+    async () => {
+      await app?.kill();
+      await src?.remove();
+      await out?.remove();
+    },
+    { timeout: 60_000 },
+  );
 }
 
 // Gives the file input #fi a file the way the file picker does: WebDriver fills it and fires its change.
@@ -137,9 +192,9 @@ export const waitForToast = (app, text, timeout = 20_000) =>
     },
   );
 
-// In the GTK save dialog: puts a full path into its location field, waits for the completion popup
-// to settle (a key pressed while it appears can be lost) and confirms.
-export async function chooseInSaveDialog(app, dialog, path) {
+// In a GTK file dialog (save or open): puts a full path into its location field, waits for the completion
+// popup to settle (a key pressed while it appears can be lost) and confirms.
+export async function chooseInFileDialog(app, dialog, path) {
   await pressKeys(dialog, 'ctrl+l', 'ctrl+a');
   await typeText(dialog, path);
   await settledWindows(app.pid);
@@ -157,7 +212,7 @@ export async function saveWatched(app, path, { timeout = 60_000 } = {}) {
   await clickElement(app, '#save');
   const dialog = await newWindow(app.pid, known, { timeout });
   const toDialog = Date.now() - clicked;
-  await chooseInSaveDialog(app, dialog, path);
+  await chooseInFileDialog(app, dialog, path);
   const confirmed = Date.now();
   await waitForToast(app, `Saved ${basename(path)}`, timeout);
   return { toDialog, toSaved: Date.now() - confirmed, ...(await resident()) };
@@ -195,3 +250,18 @@ export async function chooseTone(app, tone) {
     { what: `the page drawn in ${tone}` },
   );
 }
+
+// Without WebDriver the page is seen only on screen. Down one column of the window, left of the page's
+// digits, the coloured band at the top of the page in view tells the page: b.pdf's page 1 has a cyan
+// band, its page 3 a yellow one.
+const BAND = {
+  cyan: ([r, g, b]) => r < 100 && g > 180 && b > 180,
+  yellow: ([r, g, b]) => r > 180 && g > 180 && b < 100,
+};
+export const pageBandIn = async (win, colour) => (await windowColumn(win, 300, 400)).some(BAND[colour]);
+export const pageBandInView = (win, colour) =>
+  waitFor(() => pageBandIn(win, colour), {
+    timeout: 30_000,
+    interval: 200,
+    what: `a ${colour} page band in the window`,
+  });
