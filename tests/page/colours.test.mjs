@@ -32,23 +32,28 @@ const drawnAgain = (page) =>
     return el && el.dataset.done !== undefined && el.querySelector(':scope > canvas');
   });
 
-// The pixels of page 1's canvas inside box [x, y, w, h] (PDF units from the page's bottom left), inset by
-// inset canvas pixels on each side, as [[r, g, b], ...].
-function pixels(page, [x, y, w, h], inset = 0) {
+// The pixels of page 1's canvas inside box [x, y, w, h] (PDF units from the page's bottom left of a Letter
+// page, turned a quarter clockwise when rotated), inset by inset canvas pixels on each side, as [[r, g, b], ...].
+function pixels(page, [x, y, w, h], inset = 0, rotated = false) {
   return page.evaluate(
-    ({ box: [bx, by, bw, bh], inset: k, pageHeight }) => {
+    ({ box: [bx, by, bw, bh], inset: k, rotated: turn }) => {
       const canvas = document.querySelector('#pages > .page > canvas');
-      const f = canvas.width / 612;
-      const x0 = Math.round(bx * f) + k;
-      const y0 = Math.round((pageHeight - by - bh) * f) + k;
+      // A quarter turn clockwise puts the page's bottom edge on the left: x from its y, y from its x.
+      const [cx, cy, cw, ch] = turn ? [by, bx, bh, bw] : [bx, 792 - by - bh, bw, bh];
+      const f = canvas.width / (turn ? 792 : 612);
       const data = canvas
         .getContext('2d')
-        .getImageData(x0, y0, Math.round(bw * f) - 2 * k, Math.round(bh * f) - 2 * k).data;
+        .getImageData(
+          Math.round(cx * f) + k,
+          Math.round(cy * f) + k,
+          Math.round(cw * f) - 2 * k,
+          Math.round(ch * f) - 2 * k,
+        ).data;
       const out = [];
       for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
       return out;
     },
-    { box: [x, y, w, h], inset, pageHeight: 792 },
+    { box: [x, y, w, h], inset, rotated },
   );
 }
 
@@ -121,6 +126,40 @@ describe('page colours on the fixture page', () => {
         );
         assert.notDeepEqual(got.rect.map(Math.round), paper.rect.map(Math.round), 'the rectangle is turned too');
         assert.ok(largestDifference(got.photo, paper.photo) <= 2, 'the photograph keeps its pixels');
+      }));
+  }
+
+  // The photograph's place comes from the transforms in force where it is painted: a form's matrix and the
+  // page's rotation move it, and a place missed would turn the photograph (or miss it and turn the paper).
+  const placed = [
+    { file: 'colours-form.pdf', how: 'drawn from a form' },
+    { file: 'colours-rotated.pdf', how: 'on a rotated page', rotated: true },
+  ];
+  for (const { file, how, rotated = false } of placed) {
+    test(`dark: a photograph ${how} keeps its pixels, the paper beside it is turned`, () =>
+      withViewer(browser, {}, async (page) => {
+        await openFixture(page, file);
+        const paperPhoto = await pixels(page, photo, 2, rotated);
+        assert.ok(luma(mean(await pixels(page, MARGIN, 0, rotated))) > 250, 'white paper on Paper');
+        await chooseTone(page, 'dark');
+        assert.ok(
+          largestDifference(await pixels(page, photo, 2, rotated), paperPhoto) <= 2,
+          'the photograph keeps its pixels',
+        );
+        assert.ok(luma(mean(await pixels(page, MARGIN, 0, rotated))) < 60, 'the paper is dark');
+        // Right beside the photograph, on each side, the paper is turned: the area is no larger than the picture.
+        const [px, py, pw, ph] = photo;
+        for (const beside of [
+          [px - 6, py, 4, ph],
+          [px + pw + 2, py, 4, ph],
+          [px, py - 6, pw, 4],
+          [px, py + ph + 2, pw, 4],
+        ]) {
+          assert.ok(
+            luma(mean(await pixels(page, beside, 0, rotated))) < 60,
+            `dark paper beside the photograph at ${beside}`,
+          );
+        }
       }));
   }
 
