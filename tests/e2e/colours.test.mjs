@@ -7,7 +7,15 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { screenOnFailure, screenPixel, screenshotScreen, startOvelo, waitFor, workDir } from './harness.mjs';
+import {
+  closeWindow,
+  screenOnFailure,
+  screenPixel,
+  screenshotScreen,
+  startOvelo,
+  waitFor,
+  workDir,
+} from './harness.mjs';
 import { chooseTone, waitForDrawn, waitForTitle } from './viewer-helpers.mjs';
 
 const { COLOUR_PAGE } = createRequire(import.meta.url)('../fixtures/make.js');
@@ -34,6 +42,23 @@ async function screenColours(app) {
 
 const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 
+const running = (pid) => {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+};
+
+// Closes the window as a person does and waits for the program to end: the web engine writes what the page
+// stored some moments later, and the program's end has it written, where stopping the whole session at once
+// would not.
+async function closeAsAPersonDoes(app) {
+  await closeWindow(await app.windowId());
+  await waitFor(() => !running(app.pid), { what: 'the program to end after its window closed' });
+}
+
 test('Dark in the real program: dark paper, light text, the photograph as it is; remembered at the next start', async () => {
   const work = await workDir({ 'colours.pdf': 'colours.pdf' });
   const data = await mkdtemp(join(tmpdir(), 'ovelo-e2e-profile-')); // one web view profile for both starts
@@ -58,6 +83,7 @@ test('Dark in the real program: dark paper, light text, the photograph as it is;
           `photograph ${paper.photo} -> ${dark.photo}`,
         );
       });
+      await closeAsAPersonDoes(app);
     } finally {
       await app.quit();
     }
