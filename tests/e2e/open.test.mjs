@@ -179,6 +179,20 @@ describe('opening through the file input', () => {
   );
 });
 
+// Presses the button at place until a new window of pid comes, as a person presses again when nothing happened:
+// nothing on screen tells when the page's script has started to listen, and the window shows the page's markup
+// before that, so a press in the first moments may go unheard.
+async function pressUntilAWindowComes(place, pid, known) {
+  for (let press = 1; ; press++) {
+    await clickAt(place);
+    try {
+      return await newWindow(pid, known, { timeout: 10_000 });
+    } catch (e) {
+      if (press === 3) throw e;
+    }
+  }
+}
+
 // The web view under WebDriver answers a file input's request for a chooser itself, without showing one;
 // the real GTK chooser opens only in a program started as a user starts it.
 describe('opening with the Open button and the file chooser, without WebDriver', () => {
@@ -196,8 +210,7 @@ describe('opening with the Open button and the file chooser, without WebDriver',
       screenOnFailure('open-chooser', async () => {
         const known = await searchWindows({ pid: app.pid });
         assert.equal(await pageBandIn(win, 'cyan'), false, 'nothing is open yet');
-        await clickAt(openButton);
-        const chooser = await newWindow(app.pid, known, { timeout: 30_000 });
+        const chooser = await pressUntilAWindowComes(openButton, app.pid, known);
         assert.equal(await windowName(chooser), 'Select File');
         await chooseInFileDialog(app, chooser, path);
         await waitFor(async () => !(await searchWindows({ pid: app.pid })).includes(chooser), {
