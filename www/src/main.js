@@ -1,18 +1,95 @@
 // ---- viewer state ---------------------------------------------------------------------------
-let doc = null; // the open document (pdf.js document proxy)
-let bytes = null; // its bytes exactly as read; what Save writes
+// The state every part of the viewer reads. Only the functions below change it.
+let doc = null; // the open document (pdf.js document proxy), or null before the first one
+let bytes = null; // its bytes exactly as read; what Save and Print hand on
 const DEFAULT_NAME = 'document.pdf'; // the file name of a document that comes without one
-let fileName = DEFAULT_NAME;
-let base = []; // per page: {w, h} at scale 1 and p, the page proxy
-let scale = 1;
-let fitMode = true;
-let auto = true;
-let slots = [];
-let cur = 1;
-let renderToken = 0;
-let lock = 0;
-let depth = 0;
-let dl = null;
+let fileName = DEFAULT_NAME; // the open document's file name, as the header and the title show it
+let base = []; // per page: {w, h} at scale 1 and p, the page proxy (null until measured)
+let scale = 1; // CSS pixels per page unit in the current layout
+let fitMode = true; // the layout fits the main area's width (Fit); false after a zoom to a fixed scale
+let auto = true; // in fit mode, the scale is capped near 100 % (a document's first layout) or not (Fit)
+let slots = []; // per page: its slot, the element the page's drawing goes in, in the current layout
+let cur = 1; // the page being read, as the page field shows it
+let renderToken = 0; // the current layout's number: drawings for an older layout are dropped
+let lock = 0; // the page a jump is settling on (0: none), while the scroll tracking waits
+// Where the latest jump or scroll to a place is headed: page n, fraction f; smooth when it goes there smoothly.
+let aim = { n: 1, f: 0, smooth: false };
+let loads = 0; // the latest load's number: a load whose number is no longer the latest stops at its next step
+// The layout being prepared for printing or printed (its renderToken), 0 outside print mode.
+let sheetToken = 0;
+
+// A document is shown: it, its bytes, its name and its pages' sizes.
+function showDocument(d, data, name, pages) {
+  doc = d;
+  bytes = data;
+  fileName = name;
+  base = pages;
+}
+function renameDocument(name) {
+  fileName = name;
+}
+// Page n's size and handle, once measured.
+function setPageSize(n, w, h, p) {
+  Object.assign(base[n - 1], { w, h, p });
+}
+// Fit mode, capped near 100 % or not; fitScaleFound gives the scale it finds.
+function fitWidth(capped) {
+  fitMode = true;
+  auto = capped;
+}
+function fitScaleFound(s) {
+  scale = s;
+}
+// A fixed scale, out of fit mode.
+function setScale(s) {
+  fitMode = false;
+  auto = false;
+  scale = s;
+}
+// A new layout's number: drawings for the layout before it are dropped from now on.
+function newLayout() {
+  return ++renderToken;
+}
+function setSlots(list) {
+  slots = list;
+}
+function setCurrentPage(n) {
+  cur = n;
+}
+function setLock(n) {
+  lock = n;
+}
+function setAim(to) {
+  aim = to;
+}
+// A new load's number; the loads before it stop.
+function newLoad() {
+  return ++loads;
+}
+function setSheetToken(t) {
+  sheetToken = t;
+}
+function addSheetBytes(n) {
+  sheetBytes = n ? sheetBytes + n : 0; // 0: none kept
+}
+
+// ---- events ---------------------------------------------------------------------------------
+// What one part of the viewer tells the parts that react to it. Listeners run in the order they were added.
+//   'settled': a jump has settled. 'new-layout': the slots are about to be made again.
+//   'drawn' (slot, canvas): a slot shows its new drawing. 'canvas-released' (slot, canvas): the budget let a
+//   slot's canvas go. 'text-layer' (layer): a slot's text layer is complete. 'password' (file): a file to
+//   open again with the password it now carries.
+const listeners = new Map();
+function on(name, listener) {
+  if (!listeners.has(name)) listeners.set(name, []);
+  listeners.get(name).push(listener);
+}
+function emit(name, ...args) {
+  for (const listener of listeners.get(name) ?? []) listener(...args);
+}
+
+let depth = 0; // drags over the window under way: the enter and leave events of nested elements
+let dl = null; // an embedding preview host's downloads service, when it offers one
 
 // Timers, each with a single holder.
 let lockTimer = 0;
@@ -22,8 +99,6 @@ let toastTimer = 0;
 // The main area as the latest fit layout measured it: its outer size and its client width.
 let fitBox = { w: 0, h: 0, cw: 0 };
 
-let loads = 0; // the latest load wins: each source takes a number when it starts, and
-// a load whose number is no longer the latest stops at its next step
 // A drop can reach the page twice, as the drop event's files and as the host's drop-files paths, in
 // either order: the half that comes first opens it, and the other half of that drop is passed over.
 let dropTaken = null; // 'event' or 'paths': the half of the latest drop that was acted on
@@ -39,7 +114,6 @@ const BUDGET_FLOOR = 64 * 2 ** 20;
 const canvasBudget = () => Math.max(BUDGET_FLOOR, BUDGET_SCREENS * screen.width * screen.height * dpr() ** 2 * 4);
 // From the preparation of a print until it has printed, released canvases become compressed images
 // instead, so the printout keeps every sheet without holding every canvas.
-let sheetToken = 0; // 0 outside print mode
 let sheetUrls = [];
 let preparing = 0; // print preparations under way
 const converting = new Set(); // canvases on their way to becoming images
@@ -201,7 +275,7 @@ function search() {
 let loadWork = null;
 function startLoad(name) {
   loadWork = headerBar(`Opening ${name}`, loadWork);
-  return ++loads;
+  return newLoad();
 }
 function loadProgress(ticket, done, total, unit) {
   if (ticket === loads && loadWork) loadWork.set(done, total, unit);
@@ -218,6 +292,7 @@ function endLoad(ticket) {
 function load(file, ticket = startLoad(file.name)) {
   return openDocument(file, ticket).finally(() => endLoad(ticket));
 }
+on('password', (file) => load(file));
 
 async function openDocument(file, ticket) {
   if (ticket !== loads) return;
@@ -246,28 +321,25 @@ async function openDocument(file, ticket) {
     }
     loadProgress(ticket, 1, nd.numPages, 'pages');
     const old = doc;
-    doc = nd;
-    bytes = copy;
-    fileName = file.name;
-    base = unmeasured(first, nd.numPages);
+    showDocument(nd, copy, file.name, unmeasured(first, nd.numPages));
     if (old) old.destroy();
     forgetOutline(); // its entries lead into the old document
     const fname = $('fname');
     fname.textContent = fileName;
     fname.title = fileName;
     drop.classList.add('hide');
-    fitMode = true;
-    auto = true;
+    fitWidth(true);
     documentShown();
     followShown(file);
     holdColumn(true);
     layout(1);
     for (const id of ['pg', 'zout', 'zl', 'zin', 'fit', 'save', 'print']) $(id).disabled = false;
     if (!textField(document.activeElement)) focusPages();
+    forgetText();
     findNewDocument();
     // The outline asks the library where each entry leads, in one long run that would hold the first drawing up.
     if (
-      !(await measureRest(nd, ticket).finally(() => {
+      !(await measureRest(nd, (i, count) => loadProgress(ticket, i, count, 'pages')).finally(() => {
         showOutline(nd);
       }))
     )
@@ -276,8 +348,7 @@ async function openDocument(file, ticket) {
   } catch (e) {
     if (nd && nd !== doc) nd.destroy();
     if (ticket !== loads) return;
-    loadFailed(e, file.name, copy, file.password !== undefined);
-    if (lockedFile) lockedFile.path = file.path;
+    loadFailed(e, { name: file.name, kept: copy, path: file.path }, file.password !== undefined);
   }
 }
 
@@ -311,20 +382,24 @@ async function copyOfBytes(data, ticket) {
 // The pages' sizes as known before they are measured: every page takes page 1's size until measured.
 function unmeasured(first, count) {
   const { width: w, height: h } = first.getViewport({ scale: 1 });
-  resized = false;
+  takeResized();
   return Array.from({ length: count }, (_, i) => ({ w, h, p: i ? null : first }));
 }
 
 let measuring = null; // the measuring of the open document's pages while it runs
 let resized = false; // a page measured since the slots last took their sizes is not page 1's size
-// Where the latest jump or scroll to a place is headed: page n, fraction f; smooth when it goes there smoothly.
-let aim = { n: 1, f: 0, smooth: false };
+// Whether a page measured since the last call is not page 1's size; the slots then take the sizes.
+function takeResized() {
+  const was = resized;
+  resized = false;
+  return was;
+}
 
 function measured(n, p) {
   const b = base[n - 1];
   const { width: w, height: h } = p.getViewport({ scale: 1 });
   if (w !== b.w || h !== b.h) resized = true;
-  Object.assign(b, { w, h, p });
+  setPageSize(n, w, h, p);
 }
 
 // Page n's handle; a page not yet measured is fetched and measured now, ahead of its turn.
@@ -345,7 +420,7 @@ const MEASURE_SLICE = 32; // pages measured between two turns of the event loop
 // slots take the measured sizes as they come, the page being read staying where it is; once all are
 // measured the column is the layout of the measured pages.
 // Resolves with false when another document replaced d meanwhile; rejects when a page cannot be fetched.
-function measureRest(d, ticket) {
+function measureRest(d, onPage) {
   const run = (async () => {
     await Promise.race([nextReport(), pause(100)]);
     for (let i = 2; i <= d.numPages; i++) {
@@ -355,7 +430,7 @@ function measureRest(d, ticket) {
         if (doc !== d) return false;
         measured(i, p);
       }
-      loadProgress(ticket, i, d.numPages, 'pages');
+      onPage(i, d.numPages);
       if (i % MEASURE_SLICE === 0) {
         fitSlots();
         await nextTurn();
@@ -395,8 +470,7 @@ function heading() {
 
 // Gives the slots the sizes of the pages measured since the last call.
 function fitSlots() {
-  if (!resized) return;
-  resized = false;
+  if (!takeResized()) return;
   const to = heading();
   slots.forEach((el, i) => sizeSlot(el, base[i]));
   // A smooth jump still settling goes on smoothly to where its place now is.
@@ -407,7 +481,7 @@ function fitSlots() {
 // Lays the column out again where the fit scale may have changed (pages measured since, the window's size),
 // keeping where the view is headed within its page.
 function relayout() {
-  resized = false;
+  takeResized();
   const to = heading();
   layout(to.n);
   scrollToFrac(to.n, to.f, 'instant');
@@ -489,7 +563,7 @@ function followRenamed(path) {
   followed.path = path;
   const name = pathName(path);
   if (name === fileName) return;
-  fileName = name;
+  renameDocument(name);
   const fname = $('fname');
   fname.textContent = fileName;
   fname.title = fileName;
@@ -549,13 +623,12 @@ async function swapDocument(nd, copy, pages) {
   const f = n === to.n ? to.f : 0;
   const cover = coverView();
   const old = doc;
-  doc = nd;
-  bytes = copy;
-  base = pages;
-  resized = false;
+  showDocument(nd, copy, fileName, pages);
+  takeResized();
   layout(n);
   scrollToFrac(n, f, 'instant');
   old.destroy();
+  forgetText();
   findNewDocument();
   showOutline(nd);
   document.title = `${fileName} · Ovelo`;
@@ -619,20 +692,13 @@ function layout(goTo) {
   if (!doc) return;
   if (fitMode) {
     fitBox = { w: main.offsetWidth, h: main.offsetHeight, cw: main.clientWidth };
-    scale = fitScale(auto);
+    fitScaleFound(fitScale(auto));
   }
-  renderToken++;
+  newLayout();
   for (const el of slots) io.unobserve(el);
-  // Give the old canvases' memory back now rather than at the next collection.
-  for (const el of drawn) el.firstChild.width = el.firstChild.height = 0;
-  drawn.clear();
-  letImagesGo();
-  releaseTextLayers();
-  for (const url of sheetUrls) URL.revokeObjectURL(url);
-  sheetUrls = [];
-  sheetBytes = 0;
+  emit('new-layout');
   pagesEl.replaceChildren();
-  slots = [];
+  const list = [];
   base.forEach((b, i) => {
     const el = document.createElement('div');
     el.className = 'page';
@@ -642,9 +708,10 @@ function layout(goTo) {
     el.setAttribute('aria-label', `Page ${i + 1} of ${base.length}`);
     sizeSlot(el, b);
     pagesEl.append(el);
-    slots.push(el);
+    list.push(el);
     io.observe(el);
   });
+  setSlots(list);
   $('count').textContent = `/ ${base.length}`;
   $('zl').textContent = `${Math.round(scale * 100)}%`;
   describeZoom();
@@ -763,13 +830,18 @@ async function drawSlot(el, tok) {
   // that frame up.
   nextFrame().then(() => {
     if (el.firstChild !== canvas || !drawn.has(el)) return;
-    addTextLayer(el);
-    addLinks(el, canvas);
+    emit('drawn', el, canvas);
   });
 }
 
 // A drawn slot's memory: its canvas and its text layer.
-const canvasBytes = (el) => el.firstChild.width * el.firstChild.height * 4 + textLayerBytes(el);
+// What else a drawn slot holds for its drawing, each part saying how much (the text layer).
+const slotParts = [];
+function countWithSlot(bytesOf) {
+  slotParts.push(bytesOf);
+}
+const canvasBytes = (el) =>
+  slotParts.reduce((sum, bytesOf) => sum + bytesOf(el), el.firstChild.width * el.firstChild.height * 4);
 
 // How far a slot lies outside the drawing band around the view (0 when inside it).
 function bandDistance(el) {
@@ -797,21 +869,31 @@ function trimCanvases() {
 function releaseCanvas(el) {
   const canvas = el.firstChild;
   drawn.delete(el);
-  releaseTextLayer(el);
-  if (sheetToken !== renderToken) {
-    el.replaceChildren();
-    canvas.width = canvas.height = 0;
-    delete el.dataset.done; // drawn again when it comes back near
-    // What the library keeps for drawing the page goes with its canvas; it is read again when drawn again.
-    base[el.dataset.n - 1].p?.cleanup();
-    return;
-  }
+  emit('canvas-released', el, canvas); // in print mode the printout keeps a picture of it
+  if (sheetToken === renderToken) return;
+  el.replaceChildren();
+  canvas.width = canvas.height = 0;
+  delete el.dataset.done; // drawn again when it comes back near
+  // What the library keeps for drawing the page goes with its canvas; it is read again when drawn again.
+  base[el.dataset.n - 1].p?.cleanup();
+}
+
+// A new layout: the old canvases' memory goes back now rather than at the next collection.
+function dropCanvases() {
+  for (const el of drawn) el.firstChild.width = el.firstChild.height = 0;
+  drawn.clear();
+}
+on('new-layout', dropCanvases);
+
+// In print mode a canvas the budget let go stays until the print picture on its way, if any, takes its place.
+function keepReleased(el, canvas) {
+  if (sheetToken !== renderToken) return;
   const tok = renderToken;
-  // A print picture on its way takes the canvas's place when it comes; the canvas stays until then.
   const sheetJob = sheetJobs.get(el);
   if (sheetJob) sheetJob.then(() => keepForPrint(el, canvas, tok));
   else keepForPrint(el, canvas, tok);
 }
+on('canvas-released', keepReleased);
 
 // In print mode a released canvas gives way to the slot's print picture, or becomes an image itself.
 function keepForPrint(el, canvas, tok) {
@@ -851,7 +933,7 @@ const SMOOTH_REACH = 2;
 function go(n, instant) {
   if (!doc) return;
   n = Math.min(Math.max(Math.trunc(n), 1), base.length);
-  cur = n;
+  setCurrentPage(n);
   const way = Math.abs(slots[n - 1].offsetTop - READING_LINE - main.scrollTop);
   const straight = instant || way > SMOOTH_REACH * main.clientHeight;
   settleOn(n, straight);
@@ -862,19 +944,19 @@ function go(n, instant) {
 // The scrolling of a jump to page n is not tracked until it has settled; then the outline marks the
 // section the jump shows.
 function settleOn(n, instant) {
-  lock = n;
+  setLock(n);
   clearTimeout(lockTimer);
   lockTimer = setTimeout(
     () => {
-      lock = 0;
-      jumpSettled();
+      setLock(0);
+      emit('settled');
     },
     instant ? 50 : 700,
   );
 }
 
 function setCur(n) {
-  cur = n;
+  setCurrentPage(n);
   $('pg').value = n;
   $('prev').disabled = n <= 1;
   $('next').disabled = n >= base.length;
@@ -912,16 +994,14 @@ function readingFrac(n) {
 function scrollToFrac(n, frac, behavior) {
   const el = slots[n - 1];
   main.scrollTo({ top: el.offsetTop + frac * el.offsetHeight - READING_LINE, behavior });
-  aim = { n, f: frac, smooth: behavior === 'smooth' };
+  setAim({ n, f: frac, smooth: behavior === 'smooth' });
 }
 
 function zoom(z) {
   if (!doc) return;
   const n = cur;
   const frac = readingFrac(n);
-  fitMode = false;
-  auto = false;
-  scale = Math.min(5, Math.max(0.25, z));
+  setScale(Math.min(5, Math.max(0.25, z)));
   layout(n);
   scrollToFrac(n, frac, 'instant');
 }
@@ -1007,7 +1087,7 @@ async function renderAll() {
   try {
     for (;;) {
       const tok = renderToken;
-      sheetToken = tok;
+      setSheetToken(tok);
       const todo = slots.filter((el) => el.dataset.done !== String(tok));
       if (todo.length && !announced) {
         toast(`Preparing ${base.length} pages for printing…`);
@@ -1100,7 +1180,7 @@ function showSheet(el, blob) {
   }).finally(() => URL.revokeObjectURL(url));
   img.src = url;
   el.append(img);
-  sheetBytes += blob.size;
+  addSheetBytes(blob.size);
   return loaded;
 }
 
@@ -1189,12 +1269,12 @@ function encodePng(canvas) {
 // images go; those near the view are drawn again.
 async function endPrint() {
   if (preparing || !sheetToken) return;
-  sheetToken = 0;
+  setSheetToken(0);
   await Promise.all(converting); // images under way still take their slots, and go below
   if (sheetToken) return; // a new preparation keeps them
   for (const url of sheetUrls) URL.revokeObjectURL(url);
   sheetUrls = [];
-  sheetBytes = 0;
+  addSheetBytes(0);
   letImagesGo();
   for (const el of slots) {
     if (!el.firstChild || el.firstChild.tagName !== 'IMG') continue;
@@ -1210,6 +1290,15 @@ async function endPrint() {
 function letImagesGo() {
   for (const img of pagesEl.querySelectorAll('.page > img')) img.removeAttribute('src');
 }
+
+// A new layout: the print pictures and images of the old one go.
+function dropSheets() {
+  letImagesGo();
+  for (const url of sheetUrls) URL.revokeObjectURL(url);
+  sheetUrls = [];
+  addSheetBytes(0);
+}
+on('new-layout', dropSheets);
 
 async function print() {
   if (!doc) return;
@@ -1349,6 +1438,7 @@ async function addLinks(el, canvas) {
     if (name) links[i].setAttribute('aria-label', name);
   });
 }
+on('drawn', addLinks);
 
 // The text of a page within a box [x1, y1, x2, y2] in page units: of each piece of text whose line runs
 // through the box, the letters that lie across it.
@@ -1567,7 +1657,7 @@ function onOutlineClick(e) {
 function onOutlineKey(e) {
   const li = e.target.closest(TREE_ITEM);
   if (!li || e.altKey || e.ctrlKey || e.metaKey) return;
-  const shown = [...tree.querySelectorAll(TREE_ITEM)].filter((x) => !x.parentElement.closest('[hidden]'));
+  const shown = [...outlineTree.querySelectorAll(TREE_ITEM)].filter((x) => !x.parentElement.closest('[hidden]'));
   const i = shown.indexOf(li);
   const open = li.getAttribute('aria-expanded');
   let next = null;
@@ -1603,6 +1693,7 @@ function jumpSettled() {
     showReadingMark();
   }
 }
+on('settled', jumpSettled);
 
 // The section being read: the last whose place has reached the tracking line, as for the current page. The
 // line is kept within the current page, which after a jump (the last page's top below the line, or short
@@ -1655,7 +1746,7 @@ function showReadingMark() {
 
 // Passwords. A document that needs one keeps its bytes exactly as read while the prompt waits; the
 // password itself goes to the library and nowhere else, and the field is emptied as soon as it is read.
-let lockedFile = null; // {name, kept}: the file waiting for its password
+let lockedFile = null; // {name, kept, path}: the file waiting for its password
 let passwordForm = null;
 
 function makePasswordForm() {
@@ -1676,7 +1767,11 @@ function makePasswordForm() {
     field.value = '';
     // The password rides with the file to the library alone.
     if (lockedFile)
-      load({ ...bytesFile(lockedFile.kept.slice().buffer, lockedFile.name), password, path: lockedFile.path });
+      emit('password', {
+        ...bytesFile(lockedFile.kept.slice().buffer, lockedFile.name),
+        password,
+        path: lockedFile.path,
+      });
   });
   passwordForm.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') dropPassword();
@@ -1686,13 +1781,13 @@ function makePasswordForm() {
 
 // The loader's failure: a document that needs a password asks for it (again, after a wrong one), and any
 // other failure ends the prompt.
-function loadFailed(e, name, kept, tried) {
+function loadFailed(e, locked, tried) {
   if (!(e && e.name === 'PasswordException')) {
     dropPassword();
     showErr(MSG_OPEN);
     return;
   }
-  lockedFile = { name, kept };
+  lockedFile = locked;
   showErr(tried ? MSG_WRONG_PASSWORD : MSG_LOCKED);
   if (!passwordForm) makePasswordForm();
   if (!passwordForm.isConnected) $('err').after(passwordForm);
@@ -1725,44 +1820,96 @@ function documentShown() {
   if (!toneButton) makeToneUi();
 }
 
-// ---- start-up -------------------------------------------------------------------------------
-
-// Picker and drag and drop.
-$('open').addEventListener('click', () => fi.click());
-$('open2').addEventListener('click', () => fi.click());
-fi.addEventListener('change', () => {
-  if (fi.files && fi.files[0]) load(fi.files[0]);
-  fi.value = ''; // so choosing the same file again is reported again
-});
-window.addEventListener('dragenter', (e) => {
-  e.preventDefault();
-  if (depth === 0) dropTaken = null; // a new drag
-  depth++;
-  document.body.classList.add('over');
-});
-window.addEventListener('dragleave', () => {
-  if (--depth <= 0) {
+// The picker, and files dropped on the window.
+function listenForFiles() {
+  $('open').addEventListener('click', () => fi.click());
+  $('open2').addEventListener('click', () => fi.click());
+  fi.addEventListener('change', () => {
+    if (fi.files && fi.files[0]) load(fi.files[0]);
+    fi.value = ''; // so choosing the same file again is reported again
+  });
+  window.addEventListener('dragenter', (e) => {
+    e.preventDefault();
+    if (depth === 0) dropTaken = null; // a new drag
+    depth++;
+    document.body.classList.add('over');
+  });
+  window.addEventListener('dragleave', () => {
+    if (--depth <= 0) {
+      depth = 0;
+      document.body.classList.remove('over');
+    }
+  });
+  window.addEventListener('dragover', (e) => e.preventDefault());
+  window.addEventListener('drop', (e) => {
+    e.preventDefault();
     depth = 0;
     document.body.classList.remove('over');
-  }
-});
-window.addEventListener('dragover', (e) => e.preventDefault());
-window.addEventListener('drop', (e) => {
-  e.preventDefault();
-  depth = 0;
-  document.body.classList.remove('over');
-  const taken = dropTaken;
-  dropTaken = null;
-  if (taken === 'paths') return; // the host's paths of this drop came first
-  const files = [...((e.dataTransfer && e.dataTransfer.files) || [])];
-  // A drop of text or of addresses (a link dragged inside the page, too) holds no file and does nothing.
-  // Dropped file-manager files may arrive as addresses only; the host then sends their paths (drop-files).
-  if (!files.length) return;
-  dropTaken = 'event';
-  const pdf = files.find((f) => /pdf$/i.test(f.type) || isPdfName(f.name));
-  if (pdf) load(pdf);
-  else showErr(MSG_NOT_PDF);
-});
+    const taken = dropTaken;
+    dropTaken = null;
+    if (taken === 'paths') return; // the host's paths of this drop came first
+    const files = [...((e.dataTransfer && e.dataTransfer.files) || [])];
+    // A drop of text or of addresses (a link dragged inside the page, too) holds no file and does nothing.
+    // Dropped file-manager files may arrive as addresses only; the host then sends their paths (drop-files).
+    if (!files.length) return;
+    dropTaken = 'event';
+    const pdf = files.find((f) => /pdf$/i.test(f.type) || isPdfName(f.name));
+    if (pdf) load(pdf);
+    else showErr(MSG_NOT_PDF);
+  });
+}
+
+// The host's files: those it was started with or asked to open, dropped files' paths, and changes to the
+// followed file.
+function listenToHost() {
+  if (!HB) return;
+  const openLast = (list) => {
+    if (Array.isArray(list) && list.length) openPath(list[list.length - 1]);
+  };
+  const openDropped = (list) => {
+    if (!Array.isArray(list) || !list.length) return; // a drop that named no file
+    if (depth > 0) {
+      dropTaken = 'paths'; // the drop event is still to come
+    } else if (dropTaken === 'event') {
+      dropTaken = null;
+      return;
+    }
+    const p = list.find(isPdfName);
+    if (p) openPath(p);
+    else showErr(MSG_NOT_PDF);
+  };
+  promised(() => HB.listen('open-files', (e) => openLast(e.payload))).catch(() => {});
+  promised(() => HB.listen('drop-files', (e) => openDropped(e.payload))).catch(() => {});
+  promised(() => HB.listen('file-changed', (e) => fileChanged(e.payload))).catch(() => {});
+  promised(() => HB.invoke('pending_files', {})).then(openLast, () => {});
+}
+
+// A scroll bar that comes or goes changes the client width alone. Following it both ways can re-lay out
+// for ever (the new scale brings the bar back), so such a change lays out again only when the pages no
+// longer fit: at most one more layout, after which the bar may go and leave its width unused.
+const scrollBarOnly = () =>
+  main.offsetWidth === fitBox.w && main.offsetHeight === fitBox.h && main.clientWidth >= fitBox.cw;
+function followResizes() {
+  new ResizeObserver(() => {
+    if (!doc || !fitMode || scrollBarOnly()) return;
+    clearTimeout(rt);
+    rt = setTimeout(relayout, 150); // the reading position within the page stays where it was
+  }).observe(main);
+}
+
+// An embedding preview host may offer a downloads service.
+if (window.velkin && typeof velkin.use === 'function') {
+  promised(() => velkin.use('downloads')).then(
+    (service) => {
+      dl = service;
+    },
+    () => {},
+  );
+}
+
+// ---- start-up -------------------------------------------------------------------------------
+
+listenForFiles();
 
 // Navigation and zoom.
 main.addEventListener('scroll', onScroll, { passive: true });
@@ -1772,8 +1919,7 @@ $('zin').addEventListener('click', zoomIn);
 $('zout').addEventListener('click', zoomOut);
 $('zl').addEventListener('click', () => zoom(1));
 $('fit').addEventListener('click', () => {
-  fitMode = true;
-  auto = false;
+  fitWidth(false);
   layout(cur);
 });
 const pg = $('pg');
@@ -1804,21 +1950,12 @@ document.addEventListener('mousedown', (e) => {
   if (button.closest('header') || !textField(document.activeElement)) focusPages();
 });
 
-// An embedding preview host may offer a downloads service.
-if (window.velkin && typeof velkin.use === 'function') {
-  promised(() => velkin.use('downloads')).then(
-    (service) => {
-      dl = service;
-    },
-    () => {},
-  );
-}
-
 $('save').addEventListener('click', save);
 const AB = window.OveloAndroid || null;
 const HB = window.hostBridge || null;
 
-window.oveloOpenUrl = async (url, name) => {
+// An address to open, as the host hands one to the page.
+async function openUrl(url, name) {
   const ticket = startLoad(name || DEFAULT_NAME);
   let data;
   try {
@@ -1831,44 +1968,16 @@ window.oveloOpenUrl = async (url, name) => {
     return;
   }
   load(bytesFile(data, name || DEFAULT_NAME), ticket);
-};
-
-if (HB) {
-  const openLast = (list) => {
-    if (Array.isArray(list) && list.length) openPath(list[list.length - 1]);
-  };
-  const openDropped = (list) => {
-    if (!Array.isArray(list) || !list.length) return; // a drop that named no file
-    if (depth > 0) {
-      dropTaken = 'paths'; // the drop event is still to come
-    } else if (dropTaken === 'event') {
-      dropTaken = null;
-      return;
-    }
-    const p = list.find(isPdfName);
-    if (p) openPath(p);
-    else showErr(MSG_NOT_PDF);
-  };
-  promised(() => HB.listen('open-files', (e) => openLast(e.payload))).catch(() => {});
-  promised(() => HB.listen('drop-files', (e) => openDropped(e.payload))).catch(() => {});
-  promised(() => HB.listen('file-changed', (e) => fileChanged(e.payload))).catch(() => {});
-  promised(() => HB.invoke('pending_files', {})).then(openLast, () => {});
 }
+window.oveloOpenUrl = openUrl;
+
+listenToHost();
 
 $('print').addEventListener('click', print);
 window.addEventListener('afterprint', endPrint);
 window.addEventListener('keydown', onSaveKey);
 
-// A scroll bar that comes or goes changes the client width alone. Following it both ways can re-lay out
-// for ever (the new scale brings the bar back), so such a change lays out again only when the pages no
-// longer fit: at most one more layout, after which the bar may go and leave its width unused.
-const scrollBarOnly = () =>
-  main.offsetWidth === fitBox.w && main.offsetHeight === fitBox.h && main.clientWidth >= fitBox.cw;
-new ResizeObserver(() => {
-  if (!doc || !fitMode || scrollBarOnly()) return;
-  clearTimeout(rt);
-  rt = setTimeout(relayout, 150); // the reading position within the page stays where it was
-}).observe(main);
+followResizes();
 
 // ---- text layer, selection and find ---------------------------------------------------------
 
@@ -1906,8 +2015,7 @@ function addTextLayer(el) {
       div.append(end);
       el.insertBefore(div, el.querySelector(':scope > .links')); // beneath the links, as they are drawn later
       layer.ready = true;
-      paintMatches(layer);
-      if (wholeSelected()) showWholeSelection();
+      emit('text-layer', layer);
       trimCanvases();
     },
     () => {},
@@ -1927,6 +2035,10 @@ function releaseTextLayers() {
 }
 
 const textLayerBytes = (el) => (textLayers.get(el)?.divs.length ?? 0) * TEXT_SPAN_BYTES;
+countWithSlot(textLayerBytes);
+on('drawn', addTextLayer);
+on('canvas-released', releaseTextLayer);
+on('new-layout', releaseTextLayers);
 
 // While the mouse button is down on a layer its end block covers it, from the pointer down when the
 // press is on text, so a drag over the gaps between lines keeps to the text; and the link areas let the
@@ -1990,6 +2102,16 @@ function showWholeSelection() {
   range.setEnd(layers[layers.length - 1], layers[layers.length - 1].childNodes.length);
   sel.addRange(range);
 }
+
+// A newly opened document: the text read for a copy of the previous one, and its selection, go with it.
+function forgetText() {
+  reading = null;
+  selectedDoc = null;
+}
+
+on('text-layer', () => {
+  if (wholeSelected()) showWholeSelection();
+});
 
 function unselectWhole(e) {
   if (e.type === 'mousedown' || e.target instanceof HTMLInputElement) selectedDoc = null;
@@ -2307,6 +2429,7 @@ function paintMatches(layer) {
   markMatches(layer);
   lightLayer(layer);
 }
+on('text-layer', paintMatches);
 
 // Marks the matches of a drawn page in its text layer: the current match strongly, the others lighter.
 // The items' spans are rebuilt from their strings, so a layer comes back unmarked as it was made.
@@ -2425,11 +2548,8 @@ function makeFind() {
   });
 }
 
-// A newly opened document: its own texts, and an open bar searches it afresh. The text read for a copy of
-// the previous one, and its selection, go with it.
+// A newly opened document: its own texts, and an open bar searches it afresh.
 function findNewDocument() {
-  reading = null;
-  selectedDoc = null;
   findTicket++;
   found = null;
   current = null;
@@ -2765,14 +2885,18 @@ function showTone() {
     body.dataset.tone = tone;
     body.style.setProperty('--tone-paper', `rgb(${TONE_COLOURS[tone].paper.join(' ')})`);
   }
-  if (toneMenu) {
-    for (const item of toneMenu.children) item.setAttribute('aria-checked', String(item.dataset.tone === toneChoice));
-  }
+}
+
+// The menu checks the choice in force.
+function showToneChoice() {
+  if (!toneMenu) return;
+  for (const item of toneMenu.children) item.setAttribute('aria-checked', String(item.dataset.tone === toneChoice));
 }
 
 // A change of tone draws the pages again, the reading position kept.
 function toneChanged(before) {
   showTone();
+  showToneChoice();
   if (!doc || pageTone() === before) return;
   const n = cur;
   const frac = readingFrac(n);
@@ -2780,10 +2904,15 @@ function toneChanged(before) {
   scrollToFrac(n, frac, 'instant');
 }
 
-function chooseTone(t) {
-  const before = pageTone();
+// The choice t is in force from now on, and kept.
+function setToneChoice(t) {
   toneChoice = t;
   storeTone(t);
+}
+
+function chooseTone(t) {
+  const before = pageTone();
+  setToneChoice(t);
   toneChanged(before);
 }
 
@@ -2827,7 +2956,7 @@ function makeToneUi() {
   window.addEventListener('pointerdown', (e) => {
     if (!toneMenu.contains(e.target) && !toneButton.contains(e.target)) setToneMenuOpen(false);
   });
-  showTone();
+  showToneChoice();
 }
 
 function setToneMenuOpen(open) {
