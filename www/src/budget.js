@@ -1,0 +1,67 @@
+import { dpr, main } from './dom.js';
+import { emit, on } from './events.js';
+import { view } from './state.js';
+
+export const drawn = new Set(); // slots of the current layout that hold a canvas
+
+// Canvas memory: keep drawn canvases until their pixels pass a few screens' worth, then let the farthest go.
+// A fixed 256 MiB held some 30 pages at 150 % on any screen, and the web view keeps what it once took. The
+// floor still holds the last half dozen pages read on a small screen, so going back to them shows them drawn.
+// While printing, the print pictures made count against it too.
+const BUDGET_SCREENS = 4;
+const BUDGET_FLOOR = 64 * 2 ** 20;
+const canvasBudget = () => Math.max(BUDGET_FLOOR, BUDGET_SCREENS * screen.width * screen.height * dpr() ** 2 * 4);
+
+// Slots that come within this many pixels above or below the main area's view are drawn.
+export const BAND = 600;
+
+// A drawn slot's memory: its canvas and its text layer.
+// What else a drawn slot holds for its drawing, each part saying how much (the text layer).
+const slotParts = [];
+export function countWithSlot(bytesOf) {
+  slotParts.push(bytesOf);
+}
+const canvasBytes = (el) =>
+  slotParts.reduce((sum, bytesOf) => sum + bytesOf(el), el.firstChild.width * el.firstChild.height * 4);
+
+// How far a slot lies outside the drawing band around the view (0 when inside it).
+export function bandDistance(el) {
+  const top = main.scrollTop - BAND;
+  const bottom = main.scrollTop + main.clientHeight + BAND;
+  return Math.max(0, top - (el.offsetTop + el.offsetHeight), el.offsetTop - bottom);
+}
+
+export function trimCanvases() {
+  let total = view.sheetToken === view.renderToken ? view.sheetBytes : 0;
+  for (const el of drawn) total += canvasBytes(el);
+  const budget = canvasBudget();
+  if (total <= budget) return;
+  const far = [...drawn]
+    .map((el) => [bandDistance(el), el])
+    .filter(([d]) => d > 0)
+    .sort((a, b) => b[0] - a[0]);
+  for (const [, el] of far) {
+    if (total <= budget) break;
+    total -= canvasBytes(el);
+    releaseCanvas(el);
+  }
+}
+
+function releaseCanvas(el) {
+  const canvas = el.firstChild;
+  drawn.delete(el);
+  emit('canvas-released', el, canvas); // in print mode the printout keeps a picture of it
+  if (view.sheetToken === view.renderToken) return;
+  el.replaceChildren();
+  canvas.width = canvas.height = 0;
+  delete el.dataset.done; // drawn again when it comes back near
+  // What the library keeps for drawing the page goes with its canvas; it is read again when drawn again.
+  view.base[el.dataset.n - 1].p?.cleanup();
+}
+
+// A new layout: the old canvases' memory goes back now rather than at the next collection.
+function dropCanvases() {
+  for (const el of drawn) el.firstChild.width = el.firstChild.height = 0;
+  drawn.clear();
+}
+on('new-layout', dropCanvases);

@@ -1,0 +1,25 @@
+// A call into an object the page did not make, as a promise: one that throws, or gives no promise,
+// still settles, so the page's own start-up goes on.
+export const promised = (call) => new Promise((resolve) => resolve(call()));
+// Resolves in the turn after the next frame; a hidden page gets no frames, so after 100 ms at the latest.
+export const nextFrame = () =>
+  new Promise((resolve) => {
+    requestAnimationFrame(() => nextTurn().then(resolve));
+    setTimeout(resolve, 100);
+  });
+export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Find. The pages' texts are read on demand (getTextContent), once per document, and searched in slices
+// that give the event loop back, so the window stays responsive on a long document. Every query and
+// every document takes a new ticket; a search whose ticket is no longer the latest stops at its next
+// step and leaves nothing behind, as a drawing does with the render token.
+export const FIND_SLICE_MS = 10;
+
+const loop = new MessageChannel(); // a turn of the event loop without a timer's minimum delay
+const loopTurns = [];
+loop.port1.onmessage = () => loopTurns.shift()();
+export const nextTurn = () =>
+  new Promise((resolve) => {
+    loopTurns.push(resolve);
+    loop.port2.postMessage(null);
+  });
