@@ -44,7 +44,7 @@ function stagedNow() {
     const script = join(dir, 'viewer.js');
     execFileSync(process.execPath, [
       join(root, 'tools', 'bundle_page.mjs'),
-      join(root, 'www', 'src', 'main.js'),
+      join(root, 'www', 'src', 'start.js'),
       script,
       join(dir, 'viewer.js.map'),
     ]);

@@ -1,5 +1,4 @@
-// ---- save and print -------------------------------------------------------------------------
-
+// Base64 text of bytes, for the bridges that carry text only.
 export function b64(u8) {
   if (typeof u8.toBase64 === 'function') return u8.toBase64();
   let s = '';

@@ -1,3 +1,6 @@
+// The host around the page: the desktop host's bridge (hostBridge), the Android bridge (OveloAndroid), an
+// embedding preview host's downloads service, and opening an address outside. Each is null in a plain browser,
+// where the page falls back on the browser's own ways.
 import { promised } from './turns.js';
 
 export let dl = null; // an embedding preview host's downloads service, when it offers one

@@ -1,4 +1,7 @@
-import { dpr, main } from './dom.js';
+// The canvas budget: which slots hold a drawn canvas, what they hold in all, and which canvases go when the
+// total passes the budget (the farthest from the view first). Other parts that hold memory for a slot say
+// how much (countWithSlot); a canvas let go is told as 'canvas-released'.
+import { dpr, main } from './elements.js';
 import { emit, on } from './events.js';
 import { view } from './state.js';
 
@@ -15,12 +18,12 @@ const canvasBudget = () => Math.max(BUDGET_FLOOR, BUDGET_SCREENS * screen.width 
 // Slots that come within this many pixels above or below the main area's view are drawn.
 export const BAND = 600;
 
-// A drawn slot's memory: its canvas and its text layer.
 // What else a drawn slot holds for its drawing, each part saying how much (the text layer).
 const slotParts = [];
 export function countWithSlot(bytesOf) {
   slotParts.push(bytesOf);
 }
+// A drawn slot's memory: its canvas and what the other parts hold for it.
 const canvasBytes = (el) =>
   slotParts.reduce((sum, bytesOf) => sum + bytesOf(el), el.firstChild.width * el.firstChild.height * 4);
 

@@ -1,9 +1,11 @@
-import { pagesEl } from './dom.js';
+// Copying text: a selection within the pages as plain text, and the whole document (Ctrl+A, then a copy) as
+// the text of all its pages, read in slices.
+import { pagesEl } from './elements.js';
 import { on } from './events.js';
 import { toast } from './messages.js';
 import { amount, headerBar } from './progress.js';
 import { view } from './state.js';
-import { pageText } from './texts.js';
+import { pageText } from './page-texts.js';
 import { FIND_SLICE_MS, nextTurn } from './turns.js';
 
 // Copied text is plain text only: the layer's text is transparent, and styled text would paste as

@@ -1,9 +1,12 @@
+// Drawing the slots: the visibility observer that starts a slot's drawing when it comes within the band, the
+// view's drawings before the rest, the column held back until the first drawing, and the canvas a page is
+// drawn on. A slot that shows its drawing is told as 'drawn'.
 import { BAND, bandDistance, drawn, trimCanvases } from './budget.js';
-import { dpr, main, pagesEl } from './dom.js';
+import { dpr, main, pagesEl } from './elements.js';
 import { emit } from './events.js';
 import { pageOf } from './pages.js';
 import { view } from './state.js';
-import { pictureOperators, toneCanvas } from './tone.js';
+import { pictureOperators, toneCanvas } from './page-colours.js';
 import { nextFrame } from './turns.js';
 
 export const failed = new WeakSet(); // slots whose render failed in their layout

@@ -1,4 +1,3 @@
-// ---- events ---------------------------------------------------------------------------------
 // What one part of the viewer tells the parts that react to it. Listeners run in the order they were added.
 //   'settled': a jump has settled. 'new-layout': the slots are about to be made again.
 //   'drawn' (slot, canvas): a slot shows its new drawing. 'canvas-released' (slot, canvas): the budget let a

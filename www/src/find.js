@@ -1,13 +1,18 @@
+// Find. The pages' texts are read on demand (getTextContent), once per document, and searched in slices
+// that give the event loop back, so the window stays responsive on a long document. Every query and
+// every document takes a new ticket; a search whose ticket is no longer the latest stops at its next
+// step and leaves nothing behind, as a drawing does with the render token. The bar, its count and the
+// marks on the text layers are this module's.
 import { selectPageText } from './copy.js';
-import { $, main } from './dom.js';
+import { $, main } from './elements.js';
 import { on } from './events.js';
-import { matchesIn, queryPattern } from './fold.js';
+import { matchesIn, queryPattern } from './matching.js';
 import { focusPages, go, setCur } from './navigate.js';
 import { markReading } from './outline.js';
 import { progressBar } from './progress.js';
 import { view } from './state.js';
 import { textLayers } from './textlayer.js';
-import { pageText, pageTexts } from './texts.js';
+import { pageText, pageTexts } from './page-texts.js';
 import { FIND_SLICE_MS, nextTurn } from './turns.js';
 
 // A search shows its pages searched of the page count on the find bar's own bar until it ends, whichever

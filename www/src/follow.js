@@ -1,24 +1,23 @@
+// A document read from a path is followed: the host watches the file and tells the page (file-changed)
+// once it has been quiet after a change. The page reads it again and swaps the document in place: the old
+// pages stay on screen, under a copy of what the view shows, until the new ones are drawn at the same scale
+// and reading position. A file that is not complete yet keeps the old document and waits for the next change.
 import { HB } from './bridge.js';
 import { drawn } from './budget.js';
-import { copyOfBytes, documentSource } from './bytes.js';
+import { copyOfBytes, documentSource } from './document-bytes.js';
 import { forgetText } from './copy.js';
-import { $, main } from './dom.js';
+import { $, main } from './elements.js';
 import { inView, nextReport, viewShown } from './draw.js';
 import { findNewDocument } from './find.js';
 import { layout } from './layout.js';
 import { MSG_WAITING, toast } from './messages.js';
-import { pathName } from './names.js';
+import { pathName } from './file-names.js';
 import { heading, scrollToFrac } from './navigate.js';
 import { showOutline } from './outline.js';
 import { measuredPages, takeResized } from './pages.js';
 import { renameDocument, showDocument, view } from './state.js';
 import { pause, promised } from './turns.js';
 
-// ---- following the file on disk -------------------------------------------------------------
-// A document read from a path is followed: the host watches the file and tells the page (file-changed)
-// once it has been quiet after a change. The page reads it again and swaps the document in place: the old
-// pages stay on screen, under a copy of what the view shows, until the new ones are drawn at the same scale
-// and reading position. A file that is not complete yet keeps the old document and waits for the next change.
 let followed = null; // {path, password} of the document shown, when it came from a path
 let reloading = false; // a reload is under way
 let reloadAgain = false; // the file changed again meanwhile

@@ -1,4 +1,5 @@
-import { $ } from './dom.js';
+// The window's keys for reading (pages, zoom) and for Save and Print.
+import { $ } from './elements.js';
 import { go } from './navigate.js';
 import { save } from './save.js';
 import { view } from './state.js';

@@ -1,11 +1,13 @@
-import { $, main, pagesEl } from './dom.js';
+// Layout and fit: the column of slots at the current scale, the fit scale from the main area's width, the
+// zoom label, and laying out again when the window's size or the pages' measured sizes change.
+import { $, main, pagesEl } from './elements.js';
 import { io } from './draw.js';
 import { emit } from './events.js';
 import { go, heading, scrollToFrac, settleOn } from './navigate.js';
 import { takeResized } from './pages.js';
 import { fitScaleFound, newLayout, setSlots, view } from './state.js';
 
-let rt = 0;
+let rt = 0; // the relayout after a resize, once the window has been still for a moment
 
 // The main area as the latest fit layout measured it: its outer size and its client width.
 export let fitBox = { w: 0, h: 0, cw: 0 };
@@ -28,8 +30,6 @@ export function relayout() {
   layout(to.n);
   scrollToFrac(to.n, to.f, 'instant');
 }
-
-// ---- layout and drawing ---------------------------------------------------------------------
 
 export function fitScale(cap, clientWidth = main.clientWidth) {
   let w = 0;

@@ -1,8 +1,10 @@
-import { pagesEl } from './dom.js';
+// Links: the link areas of each page, over its drawing, to an address outside or a place in the document,
+// and where a destination leads.
+import { pagesEl } from './elements.js';
 import { on } from './events.js';
 import { goToPlace } from './navigate.js';
 import { view } from './state.js';
-import { pageText } from './texts.js';
+import { pageText } from './page-texts.js';
 
 // The addresses handed to the system's default handler; a link of any other scheme does nothing.
 const OUTSIDE_SCHEMES = ['http:', 'https:', 'mailto:'];

@@ -1,6 +1,8 @@
-import { copyOfBytes, documentSource } from './bytes.js';
+// Loading a document: each source starts a load, which takes the load's number (the latest load wins) and
+// shows its progress on the header's bar; the document replaces the one shown once its first page is in.
+import { copyOfBytes, documentSource } from './document-bytes.js';
 import { forgetText } from './copy.js';
-import { $, drop } from './dom.js';
+import { $, drop } from './elements.js';
 import { holdColumn } from './draw.js';
 import { on } from './events.js';
 import { findBar, findNewDocument, makeFind } from './find.js';
@@ -14,7 +16,7 @@ import { unmeasured } from './pages.js';
 import { dropPassword, loadFailed } from './password.js';
 import { headerBar } from './progress.js';
 import { fitWidth, newLoad, showDocument, view } from './state.js';
-import { makeToneUi, toneButton } from './tone-menu.js';
+import { makeToneUi, toneButton } from './colour-menu.js';
 
 // The bar's work of the latest load. Each source of a document starts its load here, which also takes
 // the load's number (the latest wins); a newer load takes the bar over.
@@ -31,8 +33,6 @@ export function endLoad(ticket) {
   loadWork.end();
   loadWork = null;
 }
-
-// ---- loading --------------------------------------------------------------------------------
 
 // A load keeps its work on the progress bar until it ends, whichever way.
 export function load(file, ticket = startLoad(file.name)) {

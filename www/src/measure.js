@@ -1,3 +1,4 @@
+// The measuring of a new document's pages after its first layout, in the background, and waiting for it.
 import { nextReport, viewDraws } from './draw.js';
 import { fitBox, fitScale, fitSlots, relayout } from './layout.js';
 import { MEASURE_SLICE, measured } from './pages.js';

@@ -1,4 +1,5 @@
-import { $, drop } from './dom.js';
+// Messages: the toast at the bottom, and errors, said where they are seen.
+import { $, drop } from './elements.js';
 import { view } from './state.js';
 
 let toastTimer = 0;

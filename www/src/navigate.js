@@ -1,8 +1,9 @@
-import { $, main } from './dom.js';
+// Navigation: the page being read and the reading line, jumps to a page or a place (settling before the
+// scroll tracking takes over again), and the focus the keys scroll with.
+import { $, main } from './elements.js';
 import { emit } from './events.js';
 import { setAim, setCurrentPage, setLock, view } from './state.js';
 
-// Timers, each with a single holder.
 let lockTimer = 0;
 // The reading line lies this many pixels below the top of the main area: a jump puts a page's top on it,
 // and the reading position is where it crosses a page.
@@ -49,8 +50,6 @@ export function setCur(n) {
   $('prev').disabled = n <= 1;
   $('next').disabled = n >= view.base.length;
 }
-
-// ---- navigation and zoom --------------------------------------------------------------------
 
 export function onScroll() {
   if (!view.doc || view.lock) return;

@@ -1,5 +1,8 @@
+// The outline: a toggle in the header and a panel with the tree, both made when the first document is
+// shown, so the page starts with its shell alone. Each entry leads to an address (a text), a place (a
+// promise of one) or nowhere (absent). The entry of the section being read is marked.
 import { openOutside } from './bridge.js';
-import { $, main } from './dom.js';
+import { $, main } from './elements.js';
 import { on } from './events.js';
 import { layout } from './layout.js';
 import { outsideUrl, placeOf } from './links.js';
@@ -9,9 +12,6 @@ import { view } from './state.js';
 const narrowLayout = matchMedia('(max-width: 640px)');
 const TREE_ITEM = '[role="treeitem"]';
 
-// The outline: a toggle in the header and a panel with the tree, both made when the first document is
-// shown, so the page starts with its shell alone. Each entry leads to an address (a text), a place (a
-// promise of one) or nowhere (absent).
 export let outlinePanel = null;
 let outlineTree = null;
 let outlineButton = null;

@@ -1,7 +1,7 @@
+// The pages' sizes and handles: page 1's size for all until each is measured, a page fetched ahead of its
+// turn, and whether a measured size differs from the slots'.
 import { setPageSize, view } from './state.js';
 import { nextTurn } from './turns.js';
-
-// ---- measuring pages --------------------------------------------------------------------------
 
 // The pages' sizes as known before they are measured: every page takes page 1's size until measured.
 export function unmeasured(first, count) {

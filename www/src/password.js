@@ -1,16 +1,14 @@
-import { bytesFile } from './bytes.js';
-import { $, drop } from './dom.js';
+// Passwords. A document that needs one keeps its bytes exactly as read while the prompt waits; the
+// password itself goes to the library and nowhere else, and the field is emptied as soon as it is read.
+import { bytesFile } from './document-bytes.js';
+import { $, drop } from './elements.js';
 import { emit } from './events.js';
 import { MSG_LOCKED, MSG_OPEN, showErr } from './messages.js';
 import { focusPages } from './navigate.js';
 import { view } from './state.js';
 
-// ---- the document's own structure: links, the outline, passwords ---------------------------
-
 const MSG_WRONG_PASSWORD = 'Incorrect password.';
 
-// Passwords. A document that needs one keeps its bytes exactly as read while the prompt waits; the
-// password itself goes to the library and nowhere else, and the field is emptied as soon as it is read.
 let lockedFile = null; // {name, kept, path}: the file waiting for its password
 let passwordForm = null;
 

@@ -1,15 +1,17 @@
+// Print preparation: every page drawn for the printout, with a print picture of its own where the screen's
+// drawing is too coarse or not on paper, canvases kept as images while in print mode, and the end of a print.
 import { b64 } from './base64.js';
 import { AB, HB } from './bridge.js';
 import { bandDistance } from './budget.js';
-import { dpr, pagesEl } from './dom.js';
+import { dpr, pagesEl } from './elements.js';
 import { draw, failed } from './draw.js';
 import { on } from './events.js';
 import { allMeasured } from './measure.js';
 import { toast } from './messages.js';
-import { SHEETS_IN_FLIGHT, encodePng, startPngEncoders } from './pictures.js';
+import { SHEETS_IN_FLIGHT, encodePng, startPngEncoders } from './print-pictures.js';
 import { headerBar } from './progress.js';
 import { addSheetBytes, setSheetToken, view } from './state.js';
-import { pageTone } from './tone.js';
+import { pageTone } from './page-colours.js';
 import { pause } from './turns.js';
 
 // From the preparation of a print until it has printed, released canvases become compressed images

@@ -1,8 +1,8 @@
-// ---- progress of long work -------------------------------------------------------------------
-// Work that runs longer than a moment shows its progress on a bar; quick work shows nothing, so small
-// files look as they always did. A bar follows several pieces of work and shows the newest that is due;
-// it joins the page the first time it is shown. The header's bar serves loads and print preparations;
-// another bar (a search's, in the find bar) gets the same behaviour from progressBar(its id, its place).
+// Progress of long work. Work that runs longer than a moment shows its progress on a bar; quick work shows
+// nothing, so small files look as they always did. A bar follows several pieces of work and shows the
+// newest that is due; it joins the page the first time it is shown. The header's bar serves loads, print
+// preparations and copies; another bar (a search's, in the find bar) gets the same behaviour from
+// progressBar(its id, its place).
 const PROGRESS_DELAY = 300;
 const PROGRESS_ATTRS = ['aria-valuemin', 'aria-valuenow', 'aria-valuemax', 'aria-valuetext'];
 // Made when a bar first shows an amount: setting a number format up takes the engine some 17 ms, which

@@ -1,3 +1,5 @@
+// Save: the document's bytes exactly as read, through the host, the preview host's downloads service or a
+// browser download.
 import { b64 } from './base64.js';
 import { AB, HB, dl } from './bridge.js';
 import { toast } from './messages.js';

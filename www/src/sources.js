@@ -1,10 +1,12 @@
+// Where documents come from: the picker, files dropped on the window, the host's paths (at start, asked
+// for, dropped) and addresses.
 import { HB } from './bridge.js';
-import { bytesFile } from './bytes.js';
-import { $, fi } from './dom.js';
+import { bytesFile } from './document-bytes.js';
+import { $, fi } from './elements.js';
 import { fileChanged } from './follow.js';
 import { endLoad, load, loadProgress, startLoad } from './load.js';
 import { MSG_NOT_PDF, MSG_OPEN, showErr } from './messages.js';
-import { DEFAULT_NAME, isPdfName, pathName } from './names.js';
+import { DEFAULT_NAME, isPdfName, pathName } from './file-names.js';
 import { view } from './state.js';
 import { promised } from './turns.js';
 

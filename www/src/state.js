@@ -1,8 +1,8 @@
-import { DEFAULT_NAME } from './names.js';
+// The viewer's shared state: one object, view, that every part reads. Only the functions below change it;
+// each part keeps what only it uses to itself.
+import { DEFAULT_NAME } from './file-names.js';
 
 export const view = {
-  // ---- viewer state ---------------------------------------------------------------------------
-  // The state every part of the viewer reads. Only the functions below change it.
   doc: null, // the open document (pdf.js document proxy), or null before the first one
   bytes: null, // its bytes exactly as read; what Save and Print hand on
   fileName: DEFAULT_NAME, // the open document's file name, as the header and the title show it

@@ -1,16 +1,14 @@
-import { countWithSlot, trimCanvases } from './budget.js';
-import { pagesEl } from './dom.js';
-import { emit, on } from './events.js';
-import { view } from './state.js';
-
-// ---- text layer, selection and find ---------------------------------------------------------
-
 // Every drawn page carries pdf.js's text layer over its canvas: transparent text where the page's
 // glyphs are, which the mouse selects and copies and on which the find bar marks its matches. A layer
 // is made with its slot's canvas and goes with it; its spans count against the canvas budget. It is built
 // outside the document and joins its slot when complete: the library measures each piece of text on a
 // canvas, and the web view brings the whole document's styles up to date for each measure, so a layer
 // built in place took time that grew with the square of its length (30 s for a page of 20,000 pieces).
+import { countWithSlot, trimCanvases } from './budget.js';
+import { pagesEl } from './elements.js';
+import { emit, on } from './events.js';
+import { view } from './state.js';
+
 const TEXT_SPAN_BYTES = 2048; // a rough cost of one span of text (element, style, layout box)
 export const textLayers = new Map(); // slot -> {n, div, divs, strs, task, ready, painted}
 

@@ -1,3 +1,4 @@
+// Waiting: for the event loop's next turn, a frame, a pause, or a call into an object the page did not make.
 // A call into an object the page did not make, as a promise: one that throws, or gives no promise,
 // still settles, so the page's own start-up goes on.
 export const promised = (call) => new Promise((resolve) => resolve(call()));
@@ -9,10 +10,8 @@ export const nextFrame = () =>
   });
 export const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Find. The pages' texts are read on demand (getTextContent), once per document, and searched in slices
-// that give the event loop back, so the window stays responsive on a long document. Every query and
-// every document takes a new ticket; a search whose ticket is no longer the latest stops at its next
-// step and leaves nothing behind, as a drawing does with the render token.
+// Work done in slices (a search, reading the texts for a copy) gives the event loop a turn after a slice
+// this long, in milliseconds.
 export const FIND_SLICE_MS = 10;
 
 const loop = new MessageChannel(); // a turn of the event loop without a timer's minimum delay

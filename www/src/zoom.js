@@ -1,3 +1,4 @@
+// Zoom: the zoom steps and zooming to a fixed scale, the reading position kept.
 import { layout } from './layout.js';
 import { readingFrac, scrollToFrac } from './navigate.js';
 import { setScale, view } from './state.js';

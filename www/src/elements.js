@@ -1,3 +1,5 @@
+// The page's fixed elements, and the pixel ratio drawings are made at.
+
 export const $ = (id) => document.getElementById(id);
 export const main = $('main');
 export const pagesEl = $('pages');

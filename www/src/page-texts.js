@@ -1,4 +1,5 @@
-import { fold } from './fold.js';
+// The pages' texts as find and the link names read them, read once per document.
+import { fold } from './matching.js';
 import { pageOf } from './pages.js';
 import { view } from './state.js';
 

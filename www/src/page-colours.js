@@ -1,6 +1,6 @@
-import { TONES, TONE_COLOURS, imageAreas, oklab, packedSrgb, turnPixels } from './tone-pixels.js';
-
-// ---- page colours ---------------------------------------------------------------------------
+// Page colours: the tone chosen (kept in the page's storage), the tone pages are drawn in, and turning a
+// drawn canvas to it, in workers beside the page's thread where there are any.
+import { TONES, TONE_COLOURS, imageAreas, oklab, packedSrgb, turnPixels } from './colour-pixels.js';
 
 // Pages show as drawn (Paper) or turned: Dark, light ink on dark grey, and Sepia, brown ink on warm paper.
 // A turned page keeps its pictures: where the page paints an image the pixels stay as drawn, and everything

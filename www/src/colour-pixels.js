@@ -1,3 +1,7 @@
+// Page colours' pixel rules, with no page around them: sRGB to OKLab and back, turning a canvas's pixels to a
+// tone outside the areas where the page paints pictures, and finding those areas in a page's operator list.
+// oklab, packedSrgb and turnPixels stand alone: the colour workers get their source.
+
 // What black ink and white paper become in each turned tone; every other colour goes between by its lightness.
 export const TONE_COLOURS = {
   dark: { ink: [224, 224, 224], paper: [34, 34, 34] },

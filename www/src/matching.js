@@ -1,3 +1,6 @@
+// Find's matching rules, with no page around them: folding text for comparison (case, accents,
+// compatibility forms), the query as a pattern, and the matches in a folded text.
+
 // Text as find compares it: compatibility forms taken apart (ligatures, full-width letters), accents
 // dropped, lower case. from[k] and to[k] are where folded character k came from in the text; ASCII text
 // folds one to one and needs neither.

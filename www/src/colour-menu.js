@@ -1,8 +1,10 @@
-import { $ } from './dom.js';
+// The page colour button and its menu (made with the first document), and what a change of tone does: the
+// pages drawn again in the new tone, the reading position kept.
+import { $ } from './elements.js';
 import { layout } from './layout.js';
 import { focusPages, readingFrac, scrollToFrac } from './navigate.js';
 import { view } from './state.js';
-import { TONE_LABELS, pageTone, setToneChoice, showTone, startToneWorkers, toneChoice } from './tone.js';
+import { TONE_LABELS, pageTone, setToneChoice, showTone, startToneWorkers, toneChoice } from './page-colours.js';
 
 export let toneButton = null; // the header's page colour button and its menu, made with the first document
 let toneMenu = null;

@@ -1,5 +1,7 @@
+// Start-up: the page's script begins here. The controls and the window's events are wired to the modules
+// in the order the page has always heard them in.
 import { onCopy, unselectWhole } from './copy.js';
-import { $, main, pagesEl } from './dom.js';
+import { $, main, pagesEl } from './elements.js';
 import { lightLayers, onFindKey } from './find.js';
 import { onKey, onSaveKey } from './keys.js';
 import { followResizes, layout } from './layout.js';
@@ -9,8 +11,8 @@ import { save } from './save.js';
 import { listenForFiles, listenToHost, openUrl } from './sources.js';
 import { fitWidth, view } from './state.js';
 import { onLayerDown, onLayerUp } from './textlayer.js';
-import { pageTone, showTone, startToneWorkers, systemDark, toneChoice } from './tone.js';
-import { toneChanged } from './tone-menu.js';
+import { pageTone, showTone, startToneWorkers, systemDark, toneChoice } from './page-colours.js';
+import { toneChanged } from './colour-menu.js';
 import { zoom, zoomIn, zoomOut } from './zoom.js';
 
 // pdf.js runs its worker code in the page (the second script of the head); the address is only
@@ -18,8 +20,6 @@ import { zoom, zoomIn, zoomOut } from './zoom.js';
 if (window.pdfjsLib) {
   pdfjsLib.GlobalWorkerOptions.workerSrc = new URL('pdf.worker.min.js', location.href).href;
 }
-
-// ---- start-up -------------------------------------------------------------------------------
 
 listenForFiles();
 

@@ -1,3 +1,5 @@
+// A document's bytes on their way to the library: copied in pieces, wrapped as a file, checked for an end,
+// and the options the library opens them with.
 import { view } from './state.js';
 import { nextTurn } from './turns.js';
 
