@@ -1,19 +1,15 @@
 // The canvas budget: which slots hold a drawn canvas, what they hold in all, and which canvases go when the
 // total passes the budget (the farthest from the view first). Other parts that hold memory for a slot say
 // how much (countWithSlot); a canvas let go is told as 'canvas-released'.
+import { budgetFor, toRelease } from './budget-rules.js';
 import { dpr, main } from './elements.js';
 import { emit, on } from './events.js';
 import { view } from './state.js';
 
 export const drawn = new Set(); // slots of the current layout that hold a canvas
 
-// Canvas memory: keep drawn canvases until their pixels pass a few screens' worth, then let the farthest go.
-// A fixed 256 MiB held some 30 pages at 150 % on any screen, and the web view keeps what it once took. The
-// floor still holds the last half dozen pages read on a small screen, so going back to them shows them drawn.
-// While printing, the print pictures made count against it too.
-const BUDGET_SCREENS = 4;
-const BUDGET_FLOOR = 64 * 2 ** 20;
-const canvasBudget = () => Math.max(BUDGET_FLOOR, BUDGET_SCREENS * screen.width * screen.height * dpr() ** 2 * 4);
+// The budget for this screen (see budgetFor).
+const canvasBudget = () => budgetFor(screen.width, screen.height, dpr());
 
 // Slots that come within this many pixels above or below the main area's view are drawn.
 export const BAND = 600;
@@ -34,20 +30,13 @@ export function bandDistance(el) {
   return Math.max(0, top - (el.offsetTop + el.offsetHeight), el.offsetTop - bottom);
 }
 
+// Lets the farthest canvases go while the drawn slots hold more than the budget. While printing, the print
+// pictures made count against it too.
 export function trimCanvases() {
+  const slots = [...drawn].map((el) => ({ item: el, distance: bandDistance(el), bytes: canvasBytes(el) }));
   let total = view.sheetToken === view.renderToken ? view.sheetBytes : 0;
-  for (const el of drawn) total += canvasBytes(el);
-  const budget = canvasBudget();
-  if (total <= budget) return;
-  const far = [...drawn]
-    .map((el) => [bandDistance(el), el])
-    .filter(([d]) => d > 0)
-    .sort((a, b) => b[0] - a[0]);
-  for (const [, el] of far) {
-    if (total <= budget) break;
-    total -= canvasBytes(el);
-    releaseCanvas(el);
-  }
+  for (const { bytes } of slots) total += bytes;
+  for (const el of toRelease(slots, total, canvasBudget())) releaseCanvas(el);
 }
 
 function releaseCanvas(el) {

@@ -5,6 +5,7 @@ import { io } from './draw.js';
 import { emit } from './events.js';
 import { go, heading, scrollToFrac, settleOn } from './navigate.js';
 import { takeResized } from './pages.js';
+import { fitScaleFor } from './scales.js';
 import { fitScaleFound, newLayout, setSlots, view } from './state.js';
 
 let rt = 0; // the relayout after a resize, once the window has been still for a moment
@@ -31,11 +32,11 @@ export function relayout() {
   scrollToFrac(to.n, to.f, 'instant');
 }
 
+// The fit scale of the pages as measured so far, for the main area's width or another.
 export function fitScale(cap, clientWidth = main.clientWidth) {
   let w = 0;
   for (const b of view.base) w = Math.max(w, b.w);
-  const s = Math.max(0.1, (clientWidth - 24) / w);
-  return cap ? Math.min(s, Math.max(1, 900 / w)) : s;
+  return fitScaleFor(w, clientWidth, cap);
 }
 
 function sizeSlot(el, { w, h }) {
