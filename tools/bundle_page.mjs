@@ -22,6 +22,7 @@ const result = buildSync({
   bundle: true,
   format: 'iife',
   banner: { js: "'use strict';" },
+  // Not minified: start-up measured the same either way (bench/startup.sh), and the staged page stays readable.
   minify: false,
   sourcemap: 'external',
   sourcesContent: true,
