@@ -3,10 +3,10 @@
 import { $ } from './elements.js';
 import { layout } from './layout.js';
 import { focusPages, readingFrac, scrollToFrac } from './navigate.js';
-import { view } from './state.js';
 import { TONE_LABELS, pageTone, setToneChoice, showTone, startToneWorkers, toneChoice } from './page-colours.js';
+import { view } from './state.js';
 
-export let toneButton = null; // the header's page colour button and its menu, made with the first document
+let toneButton = null; // the header's page colour button and its menu, made with the first document
 let toneMenu = null;
 
 // The menu checks the choice in force.
@@ -34,6 +34,7 @@ function chooseTone(t) {
 
 // The page colour button (in the zoom group, after Fit) and its menu of the four choices.
 export function makeToneUi() {
+  if (toneButton) return;
   $('fit').insertAdjacentHTML(
     'afterend',
     `<button id="tone" title="Page colour" aria-label="Page colour"

@@ -3,9 +3,9 @@
 import { pagesEl } from './elements.js';
 import { on } from './events.js';
 import { toast } from './messages.js';
+import { pageText } from './page-texts.js';
 import { amount, headerBar } from './progress.js';
 import { view } from './state.js';
-import { pageText } from './page-texts.js';
 import { FIND_SLICE_MS, nextTurn } from './turns.js';
 
 // Copied text is plain text only: the layer's text is transparent, and styled text would paste as

@@ -4,9 +4,9 @@
 import { BAND, bandDistance, drawn, trimCanvases } from './budget.js';
 import { dpr, main, pagesEl } from './elements.js';
 import { emit } from './events.js';
+import { pictureOperators, toneCanvas } from './page-colours.js';
 import { pageOf } from './pages.js';
 import { view } from './state.js';
-import { pictureOperators, toneCanvas } from './page-colours.js';
 import { nextFrame } from './turns.js';
 
 export const failed = new WeakSet(); // slots whose render failed in their layout

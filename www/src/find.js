@@ -9,10 +9,10 @@ import { on } from './events.js';
 import { matchesIn, queryPattern } from './matching.js';
 import { focusPages, go, setCur } from './navigate.js';
 import { markReading } from './outline.js';
+import { pageText, pageTexts } from './page-texts.js';
 import { progressBar } from './progress.js';
 import { view } from './state.js';
 import { textLayers } from './textlayer.js';
-import { pageText, pageTexts } from './page-texts.js';
 import { FIND_SLICE_MS, nextTurn } from './turns.js';
 
 // A search shows its pages searched of the page count on the find bar's own bar until it ends, whichever
@@ -25,7 +25,7 @@ function search() {
   return searchDocument(work).finally(() => work.end());
 }
 const FIND_COUNT_MS = 200; // how often a search under way shows its count
-export let findBar = null; // the bar and its field and count, made with the first document (makeFind)
+let findBar = null; // the bar and its field and count, made with the first document (makeFind)
 let findField = null;
 let findCount = null;
 let findSaid = null; // the count as a screen reader hears it: only once a search has settled
@@ -250,6 +250,7 @@ function closeFind() {
 // The find button (in the file group, before Save) and the bar (over the top of the main area) come
 // with the first document: until then the page is as it starts, and there is nothing to find.
 export function makeFind() {
+  if (findBar) return;
   $('save').insertAdjacentHTML(
     'beforebegin',
     '<button id="find" class="fico" title="Find in document (Ctrl+F)" aria-label="Find"></button>',

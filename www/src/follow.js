@@ -4,14 +4,14 @@
 // and reading position. A file that is not complete yet keeps the old document and waits for the next change.
 import { HB } from './bridge.js';
 import { drawn } from './budget.js';
-import { copyOfBytes, documentSource } from './document-bytes.js';
 import { forgetText } from './copy.js';
-import { $, main } from './elements.js';
+import { copyOfBytes, documentSource } from './document-bytes.js';
 import { inView, nextReport, viewShown } from './draw.js';
+import { $, main } from './elements.js';
+import { pathName } from './file-names.js';
 import { findNewDocument } from './find.js';
 import { layout } from './layout.js';
 import { MSG_WAITING, toast } from './messages.js';
-import { pathName } from './file-names.js';
 import { heading, scrollToFrac } from './navigate.js';
 import { showOutline } from './outline.js';
 import { measuredPages, takeResized } from './pages.js';

@@ -1,7 +1,7 @@
 // Layout and fit: the column of slots at the current scale, the fit scale from the main area's width, the
 // zoom label, and laying out again when the window's size or the pages' measured sizes change.
-import { $, main, pagesEl } from './elements.js';
 import { io } from './draw.js';
+import { $, main, pagesEl } from './elements.js';
 import { emit } from './events.js';
 import { go, heading, scrollToFrac, settleOn } from './navigate.js';
 import { takeResized } from './pages.js';

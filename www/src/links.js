@@ -3,8 +3,8 @@
 import { pagesEl } from './elements.js';
 import { on } from './events.js';
 import { goToPlace } from './navigate.js';
-import { view } from './state.js';
 import { pageText } from './page-texts.js';
+import { view } from './state.js';
 
 // The addresses handed to the system's default handler; a link of any other scheme does nothing.
 const OUTSIDE_SCHEMES = ['http:', 'https:', 'mailto:'];

@@ -1,22 +1,22 @@
 // Loading a document: each source starts a load, which takes the load's number (the latest load wins) and
 // shows its progress on the header's bar; the document replaces the one shown once its first page is in.
-import { copyOfBytes, documentSource } from './document-bytes.js';
+import { makeToneUi } from './colour-menu.js';
 import { forgetText } from './copy.js';
-import { $, drop } from './elements.js';
+import { copyOfBytes, documentSource } from './document-bytes.js';
 import { holdColumn } from './draw.js';
+import { $, drop } from './elements.js';
 import { on } from './events.js';
-import { findBar, findNewDocument, makeFind } from './find.js';
+import { findNewDocument, makeFind } from './find.js';
 import { followShown } from './follow.js';
 import { layout } from './layout.js';
 import { measureRest } from './measure.js';
 import { MSG_ENGINE, showErr } from './messages.js';
 import { focusPages, textField } from './navigate.js';
-import { forgetOutline, makeOutlineUi, outlinePanel, showOutline } from './outline.js';
+import { forgetOutline, makeOutlineUi, showOutline } from './outline.js';
 import { unmeasured } from './pages.js';
 import { dropPassword, loadFailed } from './password.js';
 import { headerBar } from './progress.js';
 import { fitWidth, newLoad, showDocument, view } from './state.js';
-import { makeToneUi, toneButton } from './colour-menu.js';
 
 // The bar's work of the latest load. Each source of a document starts its load here, which also takes
 // the load's number (the latest wins); a newer load takes the bar over.
@@ -102,7 +102,7 @@ async function openDocument(file, ticket) {
 // header may take another line for them, which changes the main area's size.
 function documentShown() {
   dropPassword();
-  if (!outlinePanel) makeOutlineUi();
-  if (!findBar) makeFind();
-  if (!toneButton) makeToneUi();
+  makeOutlineUi();
+  makeFind();
+  makeToneUi();
 }

@@ -12,7 +12,7 @@ import { view } from './state.js';
 const narrowLayout = matchMedia('(max-width: 640px)');
 const TREE_ITEM = '[role="treeitem"]';
 
-export let outlinePanel = null;
+let outlinePanel = null;
 let outlineTree = null;
 let outlineButton = null;
 let entryTargets = new WeakMap();
@@ -20,7 +20,9 @@ let outlineSections = []; // the entries whose place is known, in reading order:
 let readingEntry = null; // the entry of the section being read
 let chosenEntry = null; // {li, aim}: the entry whose jump is settling
 
+// Made once, with the first document.
 export function makeOutlineUi() {
+  if (outlinePanel) return;
   const header = document.querySelector('header');
   header.insertAdjacentHTML(
     'afterbegin',
@@ -75,7 +77,7 @@ function setOutlineOpen(open) {
 
 // A newly shown document replaces the outline; one without an outline closes the panel.
 export async function showOutline(d) {
-  if (!outlinePanel) makeOutlineUi();
+  makeOutlineUi();
   const items = await d.getOutline().catch(() => null);
   if (d !== view.doc) return;
   forgetOutline();

@@ -3,15 +3,15 @@
 import { b64 } from './base64.js';
 import { AB, HB } from './bridge.js';
 import { bandDistance } from './budget.js';
-import { dpr, pagesEl } from './elements.js';
 import { draw, failed } from './draw.js';
+import { dpr, pagesEl } from './elements.js';
 import { on } from './events.js';
 import { allMeasured } from './measure.js';
 import { toast } from './messages.js';
+import { pageTone } from './page-colours.js';
 import { SHEETS_IN_FLIGHT, encodePng, startPngEncoders } from './print-pictures.js';
 import { headerBar } from './progress.js';
 import { addSheetBytes, setSheetToken, view } from './state.js';
-import { pageTone } from './page-colours.js';
 import { pause } from './turns.js';
 
 // From the preparation of a print until it has printed, released canvases become compressed images

@@ -3,10 +3,10 @@
 import { HB } from './bridge.js';
 import { bytesFile } from './document-bytes.js';
 import { $, fi } from './elements.js';
+import { DEFAULT_NAME, isPdfName, pathName } from './file-names.js';
 import { fileChanged } from './follow.js';
 import { endLoad, load, loadProgress, startLoad } from './load.js';
 import { MSG_NOT_PDF, MSG_OPEN, showErr } from './messages.js';
-import { DEFAULT_NAME, isPdfName, pathName } from './file-names.js';
 import { view } from './state.js';
 import { promised } from './turns.js';
 

@@ -1,18 +1,18 @@
 // Start-up: the page's script begins here. The controls and the window's events are wired to the modules
 // in the order the page has always heard them in.
+import { toneChanged } from './colour-menu.js';
 import { onCopy, unselectWhole } from './copy.js';
 import { $, main, pagesEl } from './elements.js';
 import { lightLayers, onFindKey } from './find.js';
 import { onKey, onSaveKey } from './keys.js';
 import { followResizes, layout } from './layout.js';
 import { focusPages, go, onScroll, textField } from './navigate.js';
+import { pageTone, showTone, startToneWorkers, systemDark, toneChoice } from './page-colours.js';
 import { endPrint, print } from './print.js';
 import { save } from './save.js';
 import { listenForFiles, listenToHost, openUrl } from './sources.js';
 import { fitWidth, view } from './state.js';
 import { onLayerDown, onLayerUp } from './textlayer.js';
-import { pageTone, showTone, startToneWorkers, systemDark, toneChoice } from './page-colours.js';
-import { toneChanged } from './colour-menu.js';
 import { zoom, zoomIn, zoomOut } from './zoom.js';
 
 // pdf.js runs its worker code in the page (the second script of the head); the address is only

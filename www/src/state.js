@@ -1,8 +1,8 @@
-// The viewer's shared state: one object, view, that every part reads. Only the functions below change it;
-// each part keeps what only it uses to itself.
+// The viewer's shared state: one object, view, that every part reads. Only the functions below change it
+// (view itself cannot be written to); each part keeps what only it uses to itself.
 import { DEFAULT_NAME } from './file-names.js';
 
-export const view = {
+const state = {
   doc: null, // the open document (pdf.js document proxy), or null before the first one
   bytes: null, // its bytes exactly as read; what Save and Print hand on
   fileName: DEFAULT_NAME, // the open document's file name, as the header and the title show it
@@ -22,57 +22,65 @@ export const view = {
   sheetBytes: 0, // the compressed print pictures of the current layout
 };
 
+// state as the other parts see it: each field read through, none written.
+export const view = Object.freeze(
+  Object.defineProperties(
+    {},
+    Object.fromEntries(Object.keys(state).map((k) => [k, { get: () => state[k], enumerable: true }])),
+  ),
+);
+
 // A document is shown: it, its bytes, its name and its pages' sizes.
 export function showDocument(d, data, name, pages) {
-  view.doc = d;
-  view.bytes = data;
-  view.fileName = name;
-  view.base = pages;
+  state.doc = d;
+  state.bytes = data;
+  state.fileName = name;
+  state.base = pages;
 }
 export function renameDocument(name) {
-  view.fileName = name;
+  state.fileName = name;
 }
 // Page n's size and handle, once measured.
 export function setPageSize(n, w, h, p) {
-  Object.assign(view.base[n - 1], { w, h, p });
+  Object.assign(state.base[n - 1], { w, h, p });
 }
 // Fit mode, capped near 100 % or not; fitScaleFound gives the scale it finds.
 export function fitWidth(capped) {
-  view.fitMode = true;
-  view.auto = capped;
+  state.fitMode = true;
+  state.auto = capped;
 }
 export function fitScaleFound(s) {
-  view.scale = s;
+  state.scale = s;
 }
 // A fixed scale, out of fit mode.
 export function setScale(s) {
-  view.fitMode = false;
-  view.auto = false;
-  view.scale = s;
+  state.fitMode = false;
+  state.auto = false;
+  state.scale = s;
 }
 // A new layout's number: drawings for the layout before it are dropped from now on.
 export function newLayout() {
-  return ++view.renderToken;
+  return ++state.renderToken;
 }
 export function setSlots(list) {
-  view.slots = list;
+  state.slots = list;
 }
 export function setCurrentPage(n) {
-  view.cur = n;
+  state.cur = n;
 }
 export function setLock(n) {
-  view.lock = n;
+  state.lock = n;
 }
 export function setAim(to) {
-  view.aim = to;
+  state.aim = to;
 }
 // A new load's number; the loads before it stop.
 export function newLoad() {
-  return ++view.loads;
+  return ++state.loads;
 }
 export function setSheetToken(t) {
-  view.sheetToken = t;
+  state.sheetToken = t;
 }
 export function addSheetBytes(n) {
-  view.sheetBytes = n ? view.sheetBytes + n : 0; // 0: none kept
+  state.sheetBytes = n ? state.sheetBytes + n : 0; // 0: none kept
 }
