@@ -1,9 +1,11 @@
 # Writes the page PAGE to OUT with the header's logo taken from the logo file LOGO, the logo's one source:
 # the page's placeholder <svg data-logo ...></svg> becomes LOGO's svg element, whose attributes of the same
-# names give way to the placeholder's (the size and accessibility the header needs).
+# names give way to the placeholder's (the size and accessibility the header needs). The placeholder
+# <script data-bundle></script> becomes the page's script, the file SCRIPT (the bundle of www/src/).
 cmake_minimum_required(VERSION 3.25)
 file(READ ${PAGE} page)
 file(READ ${LOGO} logo)
+file(READ ${SCRIPT} script)
 
 # attributes_of(TEXT OUT): the name="value" attributes in TEXT, as a list.
 function(attributes_of text out)
@@ -48,4 +50,11 @@ foreach(attribute IN LISTS page_attributes)
 endforeach()
 
 string(REPLACE "${placeholder}" "${tag}>${artwork}</svg>" page "${page}")
+
+set(script_placeholder "<script data-bundle></script>")
+string(FIND "${page}" "${script_placeholder}" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "stage_page: ${PAGE} has no ${script_placeholder} for ${SCRIPT}")
+endif()
+string(REPLACE "${script_placeholder}" "<script>\n${script}</script>" page "${page}")
 file(WRITE ${OUT} "${page}")

@@ -35,14 +35,23 @@ function chromiumPath() {
   }
 }
 
-// The page as the build stages it now from www/index.html and icons/logo.svg, by the build's own step.
+// The page as the build stages it now from www/index.html, its script's modules (www/src/) and
+// icons/logo.svg, by the build's own steps.
 function stagedNow() {
   const dir = mkdtempSync(join(tmpdir(), 'ovelo-page-'));
   try {
     const out = join(dir, 'index.html');
+    const script = join(dir, 'viewer.js');
+    execFileSync(process.execPath, [
+      join(root, 'tools', 'bundle_page.mjs'),
+      join(root, 'www', 'src', 'start.js'),
+      script,
+      join(dir, 'viewer.js.map'),
+    ]);
     execFileSync('cmake', [
       `-DPAGE=${join(root, 'www', 'index.html')}`,
       `-DLOGO=${join(root, 'icons', 'logo.svg')}`,
+      `-DSCRIPT=${script}`,
       `-DOUT=${out}`,
       '-P',
       join(root, 'tools', 'stage_page.cmake'),
@@ -59,7 +68,7 @@ function checkStaged() {
   const staged = join(wwwDir, 'index.html');
   if (!existsSync(staged) || !readFileSync(staged).equals(stagedNow())) {
     throw new Error(
-      `${staged} is missing or older than www/index.html or icons/logo.svg: ` +
+      `${staged} is missing or older than www/index.html, www/src/ or icons/logo.svg: ` +
         `cmake --build ${dirname(wwwDir)} --target ovelo_www`,
     );
   }
