@@ -2,15 +2,27 @@
 // the view, and resizing the window re-fits the pages only while the view is in fit mode.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { pressKeys, screenOnFailure, startOvelo, waitFor, workDir, xdotool } from './harness.mjs';
+import {
+  pressKeys,
+  screenOnFailure,
+  settledWindows,
+  sleep,
+  startOvelo,
+  waitFor,
+  workDir,
+  xdotool,
+} from './harness.mjs';
 import {
   clickElement,
   clickInPage,
+  pageBandIn,
+  pageBandInView,
   viewState,
   waitForDrawn,
   waitForScrolledTo,
   waitForTitle,
   waitForView,
+  withoutWebDriver,
 } from './viewer-helpers.mjs';
 
 // Opens twelve.pdf from the command line and waits until page 1 is on screen.
@@ -40,6 +52,32 @@ function withTwelve(use) {
     { timeout: 60_000 },
   );
 }
+
+// The web view's own context menu offers Back, Forward, Stop and Reload over the pages, and a reload brings the
+// empty page back, losing the document. The web view shows no context menu to a session under WebDriver.
+describe('the context menu, without WebDriver', () => {
+  let app;
+  let win;
+  withoutWebDriver('twelve.pdf', 'pages-12.pdf', (opened) => ({ app, win } = opened));
+
+  test('none of its items takes the document away', { timeout: 120_000 }, () =>
+    screenOnFailure('context-menu', async () => {
+      await pageBandInView(win, 'cyan');
+      const known = await settledWindows(app.pid);
+      for (let item = 1; item <= 4; item++) {
+        await xdotool('mousemove', 600, 500);
+        await xdotool('click', 3);
+        const shown = (await settledWindows(app.pid)).filter((id) => !known.includes(id));
+        if (shown.length) await xdotool('key', ...Array(item).fill('Down'), 'Return');
+        await waitFor(async () => (await settledWindows(app.pid)).length === known.length, {
+          what: `the menu gone after item ${item}`,
+        });
+        await sleep(1000); // a reload, had one started, has shown the empty page by now
+        assert.equal(await pageBandIn(win, 'cyan'), true, `the document is still shown after item ${item}`);
+      }
+    }),
+  );
+});
 
 describe('keys on the window', () => {
   let app;

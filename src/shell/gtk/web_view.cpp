@@ -9,6 +9,7 @@
 #include "host/navigation.hpp"
 #include "host/render_node_posix.hpp"
 #include "host/restart_budget.hpp"
+#include "shell/gtk/context_menu.hpp"
 #include "shell/gtk/file_drop.hpp"
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/main_thread.hpp"
@@ -135,6 +136,7 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const Config& config, co
                                               automation_requested(), nullptr));
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), const_cast<Config*>(&config));
     g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
     auto* home = new Home{page_uri(config.bridge, window), config.bridge.app_origin};
     g_object_set_data_full(
         G_OBJECT(view), "ovelo-home", home, +[](gpointer p) { delete static_cast<Home*>(p); });
