@@ -97,6 +97,30 @@ describe('print through the host', () => {
       );
     }));
 
+  // The old document's slots number pages the new one may not have: the preparation goes on with the new
+  // document's slots, and the print after it comes too.
+  test('another document opened during the preparation: it is the one printed, and the next print comes', () =>
+    withViewer(browser, { host: true }, async (page) => {
+      await openFixture(page, 'pages-12.pdf');
+      await page.evaluate(() => window.__hooks.hold.add(6));
+      await page.click('#print');
+      await page.waitForFunction(() => window.__hooks.held.length === 1);
+      await openFixture(page, 'three.pdf', { wait: false });
+      await page.evaluate(() => {
+        window.__hooks.hold.clear();
+        window.__hooks.release();
+      });
+      await answer(page, (await nextCall(page, 'print_page')).index, { value: null });
+      const s = await state(page);
+      assert.equal(s.slots.length, 3);
+      assert.ok(
+        s.slots.every((x) => x.canvas),
+        'every page of three.pdf drawn',
+      );
+      await page.click('#print');
+      await nextCall(page, 'print_page');
+    }));
+
   test('a page that fails to render does not hold printing up', () =>
     withViewer(browser, { host: true }, async (page) => {
       await page.evaluate(() => window.__hooks.fail.add(5));

@@ -96,10 +96,14 @@ async function renderAll() {
           while (sheetJobs.size >= SHEETS_IN_FLIGHT) await Promise.race(sheetJobs.values());
           if (view.renderToken === tok) await addSheet(el, tok);
         }
-        if (view.renderToken === tok && toDraw.has(el)) {
+        // A layout made during the waits above has slots of its own, perhaps for another document whose pages
+        // el's number does not name: the round starts again on them.
+        if (view.renderToken !== tok) break;
+        if (toDraw.has(el)) {
           await draw(el);
           await Promise.all(converting); // holds canvas memory to the budget while drawing everything
           work.set(++done, todo.length, 'pages');
+          if (view.renderToken !== tok) break;
         }
         // What the library keeps of the page for drawing it goes: a long document would hold it for
         // every page. A page drawn again later is read again.
