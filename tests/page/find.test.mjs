@@ -187,6 +187,24 @@ describe('finding in the whole document', () => {
       }
     }));
 
+  test('a document opened with the bar open is searched where it opens; Enter goes to its match', () =>
+    withViewer(browser, {}, async (page) => {
+      await openDoc(page, 'find.pdf', FIND_DOC);
+      assert.equal(await findFromTop(page, 'lantern'), '1 of 4');
+      await openDoc(page, 'other.pdf', linesDoc([['Nothing here.'], ['No more.'], ['One lantern at last.']]));
+      assert.equal(await searched(page), '1 of 1');
+      await settle(page);
+      const where = await page.evaluate(() => [
+        document.getElementById('main').scrollTop < document.querySelector('#pages > .page[data-n="2"]').offsetTop,
+        pg.value,
+      ]);
+      assert.deepEqual(where, [true, '1'], 'the new document stays at its first page');
+      await page.focus('#findq');
+      await page.keyboard.press('Enter');
+      const m = await currentMatch(page);
+      assert.deepEqual([m.n, m.pg, m.inView, m.text, await countText(page)], [3, '3', true, ['lantern'], '1 of 1']);
+    }));
+
   // What comes while the search of "lantern" waits for page 3's text, and what is found in the end.
   const newer = [
     ['a newer query', (page) => page.fill('#findq', 'fox'), { count: '1 of 1', n: 2, marks: ['fox'] }],

@@ -19,10 +19,11 @@ import { FIND_SLICE_MS, nextTurn } from './turns.js';
 // way (see Find); a newer search takes the bar over.
 const searchBar = progressBar('findprogress', (el) => findBar.append(el));
 let searchWork = null;
-function search() {
+// show: the first match found is scrolled to; a newly opened document is searched without moving its view.
+function search({ show = true } = {}) {
   const work = searchBar('Searching the document', searchWork);
   searchWork = work;
-  return searchDocument(work).finally(() => work.end());
+  return searchDocument(work, show).finally(() => work.end());
 }
 const FIND_COUNT_MS = 200; // how often a search under way shows its count
 let findBar = null; // the bar and its field and count, made with the first document (makeFind)
@@ -33,13 +34,14 @@ let findTicket = 0;
 let found = null; // the latest search: {pages, total, done}; pages[i]: page i + 1's matches as
 // [start, end] offsets into its text, flat, or undefined until searched
 let current = null; // the current match: {n, i}, match i of page n
+let currentShown = true; // false while the current match has not been scrolled to (a new document's)
 let focusBack = null; // what had the focus before the bar opened
 
 const findOpen = () => findBar !== null && !findBar.classList.contains('hide');
 
 // Searches the whole document for the field's text, from the current match (or the top of the current
 // page) on, round to where it began; work hears of each page searched.
-async function searchDocument(work) {
+async function searchDocument(work, show) {
   const ticket = ++findTicket;
   const pattern = queryPattern(findField.value);
   const from = current ? { n: current.n, at: found.pages[current.n - 1][current.i * 2] } : { n: view.cur, at: 0 };
@@ -69,14 +71,14 @@ async function searchDocument(work) {
       // where it began.
       const i = current || !list.length ? -1 : k ? 0 : list.findIndex((s, j) => j % 2 === 0 && s >= from.at) / 2;
       if (i >= 0) {
-        setCurrent({ n, i });
+        setCurrent({ n, i }, show);
         showCount();
       } else if (list.length) {
         paintMatchesOf(n);
       }
       work.set(k + 1, count, 'pages');
     } else if (!current && found.total) {
-      setCurrent({ n, i: 0 });
+      setCurrent({ n, i: 0 }, show);
     }
     if (performance.now() - sliceStart > FIND_SLICE_MS) {
       // Every change of the count costs a rendering of the window: a few a second serve the reader.
@@ -111,6 +113,12 @@ function showCount() {
 // The next (dir 1) or previous (dir -1) match, round the document's ends, among the pages searched.
 function step(dir) {
   if (!current) return;
+  if (!currentShown) {
+    // The first step after a quiet search goes to the match it found.
+    setCurrent(current);
+    showCount();
+    return;
+  }
   let { n, i } = current;
   i += dir;
   for (;;) {
@@ -123,12 +131,13 @@ function step(dir) {
   showCount();
 }
 
-function setCurrent(next) {
+function setCurrent(next, show = true) {
   const before = current;
   current = next;
+  currentShown = show;
   if (before && before.n !== next.n) paintMatchesOf(before.n);
   paintMatchesOf(next.n);
-  reveal(next);
+  if (show) reveal(next);
 }
 
 // Scrolls the current match into view unless it is in view already; the jump takes the page field
@@ -276,7 +285,7 @@ export function makeFind() {
   $('findprev').addEventListener('click', () => step(-1));
   $('findnext').addEventListener('click', () => step(1));
   $('findclose').addEventListener('click', closeFind);
-  findField.addEventListener('input', search);
+  findField.addEventListener('input', () => search());
   findField.addEventListener('keydown', (e) => {
     if (e.key !== 'Enter' || e.isComposing) return;
     e.preventDefault();
@@ -284,12 +293,13 @@ export function makeFind() {
   });
 }
 
-// A newly opened document: its own texts, and an open bar searches it afresh.
+// A newly opened document: its own texts, and an open bar searches it afresh, leaving the view where the
+// document opened (page 1, or a followed file's place); Enter then goes to the match found.
 export function findNewDocument() {
   findTicket++;
   found = null;
   current = null;
-  if (findOpen()) search();
+  if (findOpen()) search({ show: false });
   else showCount();
 }
 
