@@ -39,10 +39,11 @@ TEST(AssetBytes, EveryPageFileDecodesToItsFileByteForByte) {
     }
 }
 
+// The page script's source map lies beside the staged page for a browser's tools and is never embedded.
 TEST(AssetBytes, TableHoldsExactlyTheFilesOfThePageDirectory) {
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(OVELO_WWW_DIR)) {
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && entry.path().extension() != ".map") {
             on_disk.insert("/" + entry.path().lexically_relative(OVELO_WWW_DIR).generic_string());
         }
     }
