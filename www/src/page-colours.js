@@ -15,7 +15,12 @@ export const TONE_LABELS = { paper: 'Paper', dark: 'Dark', sepia: 'Sepia', auto:
 // A page is split in as many strips as there are workers, turned side by side.
 const TONE_WORKERS = Math.max(1, Math.min(4, (navigator.hardwareConcurrency || 2) - 1));
 export const systemDark = matchMedia('(prefers-color-scheme: dark)');
-export let toneChoice = storedTone();
+// Read from storage by readToneChoice once the page has asked the host for its files: the first read of
+// storage waits for the web engine's storage process, and the host's answer need not wait behind it.
+export let toneChoice = 'paper';
+export function readToneChoice() {
+  toneChoice = storedTone();
+}
 
 function storedTone() {
   try {

@@ -7,7 +7,7 @@ import { lightLayers, onFindKey } from './find.js';
 import { onKey, onSaveKey } from './keys.js';
 import { followResizes, layout } from './layout.js';
 import { focusPages, go, onScroll, textField } from './navigate.js';
-import { pageTone, showTone, startToneWorkers, systemDark, toneChoice } from './page-colours.js';
+import { pageTone, readToneChoice, showTone, startToneWorkers, systemDark, toneChoice } from './page-colours.js';
 import { endPrint, print } from './print.js';
 import { save } from './save.js';
 import { listenForFiles, listenToHost, openUrl } from './sources.js';
@@ -76,6 +76,7 @@ pagesEl.addEventListener('mousedown', onLayerDown);
 window.addEventListener('mouseup', onLayerUp);
 document.addEventListener('selectionchange', lightLayers);
 
+readToneChoice();
 showTone();
 if (pageTone() !== 'paper') startToneWorkers(); // up before the first page is drawn
 systemDark.addEventListener('change', () => {
