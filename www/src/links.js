@@ -51,7 +51,7 @@ async function readLinks(d, page) {
   const viewport = page.getViewport({ scale: 1 });
   const areas = [];
   for (const a of await page.getAnnotations({ intent: 'display' }).catch(() => [])) {
-    if (a.subtype !== 'Link' || !Array.isArray(a.rect)) continue;
+    if (a.subtype !== 'Link' || a.rect?.length !== 4) continue; // the library gives the rectangle as a typed array
     const to = a.url ? outsideUrl(a.url) : a.dest && (await placeOf(d, a.dest));
     if (!to) continue;
     const [x1, y1, x2, y2] = viewport.convertToViewportRectangle(a.rect);
