@@ -12,6 +12,7 @@ import { endPrint, print } from './print.js';
 import { save } from './save.js';
 import { listenForFiles, listenToHost, openUrl } from './sources.js';
 import { fitWidth, view } from './state.js';
+import './annotations.js';
 import { onLayerDown, onLayerUp } from './textlayer.js';
 import { zoom, zoomIn, zoomOut } from './zoom.js';
 
