@@ -10,6 +10,20 @@ import { view } from './state.js';
 
 const layers = new Map(); // slot -> its layer's div
 
+// A page's form fields (its widget annotations), read once per page of a document.
+const pageFields = new WeakMap();
+function fieldsOf(page) {
+  if (!pageFields.has(page)) {
+    const widgets = page.getAnnotations({ intent: 'display' }).then(
+      (all) => all.filter((a) => a.subtype === 'Widget'),
+      () => [],
+    );
+    pageFields.set(page, widgets);
+  }
+  return pageFields.get(page);
+}
+export const hasFields = async (page) => (await fieldsOf(page)).length > 0;
+
 // The layer asks its link service only about links and the documents' actions, which it is never given;
 // no event bus, so nothing is handed to a script sandbox.
 const noLinks = { eventBus: null };
@@ -17,9 +31,7 @@ const noLinks = { eventBus: null };
 async function addFormLayer(el, canvas) {
   const n = Number(el.dataset.n);
   const page = view.base[n - 1].p;
-  const annotations = (await page.getAnnotations({ intent: 'display' }).catch(() => [])).filter(
-    (a) => a.subtype === 'Widget',
-  );
+  const annotations = await fieldsOf(page);
   if (!annotations.length || el.firstChild !== canvas || el.parentNode !== pagesEl || layers.has(el)) return;
   const viewport = page.getViewport({ scale: view.scale }).clone({ dontFlip: true });
   const div = document.createElement('div');
