@@ -161,6 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "application/octet-stream"},
         RequestCase{"/standard_fonts%2FFoxitDingbats.pfb", "standard_fonts/FoxitDingbats.pfb",
                     "application/octet-stream"},
+        // Its wasm decoders, served as wasm, and its colour profiles.
         RequestCase{"/wasm/openjpeg.wasm", "wasm/openjpeg.wasm", "application/wasm"},
         RequestCase{"ovelo://localhost/wasm/jbig2.wasm?x", "wasm/jbig2.wasm", "application/wasm"},
         RequestCase{"/wasm/qcms_bg.wasm", "wasm/qcms_bg.wasm", "application/wasm"},
