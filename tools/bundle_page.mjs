@@ -1,8 +1,8 @@
 // Bundles the page's script modules (www/src/, from ENTRY) into one script for the page's one inline <script>:
 // node tools/bundle_page.mjs ENTRY OUT MAP.
 // OUT gets the script, MAP its source map; the script names the map by MAP's file name, so a browser's tools
-// find it beside the staged page. An IIFE, not a module script: the page runs as a classic script, after the
-// pdf.js globals of the head, as it always has. Strict, as the script was before it was split.
+// find it beside the staged page. An ES module without imports (all are bundled in): the page's one inline script
+// is a module script, so it runs after the library's module scripts of the head and reads their globals.
 import { buildSync } from 'esbuild';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { basename, dirname, resolve } from 'node:path';
@@ -20,8 +20,7 @@ const result = buildSync({
   absWorkingDir: root,
   entryPoints: [resolve(entry)],
   bundle: true,
-  format: 'iife',
-  banner: { js: "'use strict';" },
+  format: 'esm',
   // Not minified: start-up measured the same either way (bench/startup.sh), and the staged page stays readable.
   minify: false,
   sourcemap: 'external',

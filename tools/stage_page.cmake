@@ -1,7 +1,8 @@
 # Writes the page PAGE to OUT with the header's logo taken from the logo file LOGO, the logo's one source:
 # the page's placeholder <svg data-logo ...></svg> becomes LOGO's svg element, whose attributes of the same
 # names give way to the placeholder's (the size and accessibility the header needs). The placeholder
-# <script data-bundle></script> becomes the page's script, the file SCRIPT (the bundle of www/src/).
+# <script data-bundle></script> becomes the page's script, the file SCRIPT (the bundle of www/src/), as a module
+# script: it then runs after the library's two module scripts of the head, which run in their order.
 cmake_minimum_required(VERSION 3.25)
 file(READ ${PAGE} page)
 file(READ ${LOGO} logo)
@@ -56,5 +57,5 @@ string(FIND "${page}" "${script_placeholder}" at)
 if(at EQUAL -1)
   message(FATAL_ERROR "stage_page: ${PAGE} has no ${script_placeholder} for ${SCRIPT}")
 endif()
-string(REPLACE "${script_placeholder}" "<script>\n${script}</script>" page "${page}")
+string(REPLACE "${script_placeholder}" "<script type=\"module\">\n${script}</script>" page "${page}")
 file(WRITE ${OUT} "${page}")

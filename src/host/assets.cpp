@@ -27,6 +27,8 @@ const AssetEntry* find_entry(std::string_view key) {
 std::string content_type_of(std::string_view key, const ByteBuffer& body) {
     if (key.ends_with(".html")) return "text/html";
     if (key.ends_with(".js")) return "text/javascript";
+    // WebAssembly.instantiateStreaming, which the library's decoders may use, takes only this type.
+    if (key.ends_with(".wasm")) return "application/wasm";
     if (body.size >= 4 && std::memcmp(body.data.get(), "wOF2", 4) == 0) return "application/font-woff";
     return "application/octet-stream";
 }

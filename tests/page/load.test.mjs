@@ -86,7 +86,7 @@ describe('loading a document', () => {
       const fetched = requests.map((r) => new URL(r).pathname).filter((p) => !p.endsWith('.woff2'));
       assert.deepEqual(fetched, ['/index.html', '/pdf.min.js', '/pdf.worker.min.js']);
       // The library says once that it runs its worker code in the page; nothing else is reported.
-      assert.deepEqual(messages, ['log: Warning: Setting up fake worker.']);
+      assert.deepEqual(messages, ['warning: Warning: Setting up fake worker.']);
     }));
 
   test('choosing the same file twice loads it twice', () =>
@@ -545,9 +545,9 @@ describe('oveloOpenUrl', () => {
           .filter((k) => !plain.has(k))
           .sort();
       });
-      // '0' is the frame made here; pdfjs* come from the library, __* from the test hooks.
+      // '0' is the frame made here; pdfjs* and _pdfjs* come from the library, __* from the test hooks.
       assert.deepEqual(
-        added.filter((k) => !/^(__|pdfjs|\d+$)/.test(k)),
+        added.filter((k) => !/^(__|_?pdfjs|\d+$)/.test(k)),
         ['oveloOpenUrl'],
       );
     }));

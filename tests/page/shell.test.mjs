@@ -49,7 +49,7 @@ describe('document head', () => {
             case 'STYLE':
               return el.textContent.includes('@font-face') ? 'style fonts' : 'style rules';
             case 'SCRIPT':
-              return `script ${a('src')} ${[...el.attributes].map((x) => x.name).join(',')}`;
+              return `script ${a('src')} ${[...el.attributes].map((x) => (x.name === 'src' ? 'src' : `${x.name}=${x.value}`)).join(',')}`;
             default:
               return el.tagName;
           }
@@ -64,8 +64,8 @@ describe('document head', () => {
         'link icon data:image/png;base64,',
         'style fonts',
         'style rules',
-        'script pdf.min.js src',
-        'script pdf.worker.min.js src',
+        'script pdf.min.js type=module,src',
+        'script pdf.worker.min.js type=module,src',
       ]);
     }));
 

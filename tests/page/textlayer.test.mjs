@@ -45,7 +45,7 @@ const lineBox = (page, n, line) =>
       const r = [...layer.querySelectorAll(':scope > span')][k].getBoundingClientRect();
       const l = layer.getBoundingClientRect();
       return {
-        scale: Number(layer.style.getPropertyValue('--scale-factor')),
+        scale: Number(layer.style.getPropertyValue('--total-scale-factor')),
         slotWidth: s.width,
         span: { left: r.left - s.left, top: r.top - s.top, bottom: r.bottom - s.top, width: r.width },
         layer: [l.left - s.left, l.top - s.top, l.width - s.width, l.height - s.height],

@@ -96,8 +96,8 @@ function libraryHooks() {
         const promise = task.promise.then(async (doc) => {
           if (gate) await gate;
           hooks.doc = doc;
-          const destroy = doc.destroy.bind(doc);
-          doc.destroy = () => {
+          const destroy = task.destroy.bind(task);
+          task.destroy = () => {
             hooks.destroyed++;
             return destroy();
           };

@@ -41,6 +41,7 @@ TEST(AssetBytes, EveryPageFileDecodesToItsFileByteForByte) {
 
 // The page script's source map lies beside the staged page for a browser's tools and is never embedded.
 TEST(AssetBytes, TableHoldsExactlyTheFilesOfThePageDirectory) {
+    // The script's source map is staged beside the page for a browser's tools and is not embedded.
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(OVELO_WWW_DIR)) {
         if (entry.is_regular_file() && entry.path().extension() != ".map") {
@@ -161,6 +162,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "application/octet-stream"},
         RequestCase{"/standard_fonts%2FFoxitDingbats.pfb", "standard_fonts/FoxitDingbats.pfb",
                     "application/octet-stream"},
+        // Its wasm decoders, served as wasm, and its colour profiles.
+        RequestCase{"/wasm/openjpeg.wasm", "wasm/openjpeg.wasm", "application/wasm"},
+        RequestCase{"ovelo://localhost/wasm/jbig2.wasm?x", "wasm/jbig2.wasm", "application/wasm"},
+        RequestCase{"/wasm/qcms_bg.wasm", "wasm/qcms_bg.wasm", "application/wasm"},
+        RequestCase{"/wasm/openjpeg_nowasm_fallback.js", "wasm/openjpeg_nowasm_fallback.js", "text/javascript"},
+        RequestCase{"/iccs/CGATS001Compat-v2-micro.icc", "iccs/CGATS001Compat-v2-micro.icc",
+                    "application/octet-stream"},
+        // The script engine is left out: the page runs no document's scripts.
+        RequestCase{"/wasm/quickjs-eval.wasm", "index.html", "text/html"},
         // Anything else gets the page as HTML.
         RequestCase{"/nothing", "index.html", "text/html"}, RequestCase{"/nothing.js", "index.html", "text/html"},
         RequestCase{"/INDEX.HTML", "index.html", "text/html"}, RequestCase{"/Pdf.min.js", "index.html", "text/html"},

@@ -124,7 +124,7 @@ export function imageAreas({ fnArray, argsArray }, viewport, width, height) {
   };
   const push = (next) => {
     stack.push(m);
-    if (Array.isArray(next) && next.length === 6) m = Util.transform(m, next);
+    if (next?.length === 6) m = Util.transform(m, next); // an array, or the typed array the library sends
   };
   for (let i = 0; i < fnArray.length; i++) {
     const args = argsArray[i];

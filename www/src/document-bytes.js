@@ -1,19 +1,26 @@
 // A document's bytes on their way to the library: copied in pieces, wrapped as a file, checked for an end,
-// and the options the library opens them with.
+// the options the library opens them with, and how an open document is let go.
 import { view } from './state.js';
 import { nextTurn } from './turns.js';
 
-// What the library opens a document from. Fonts are never compiled to script: a crafted font must not run
-// code in the page. CMaps and standard font data are addressed relative to the page, fetched only when a
-// document needs them.
+// What the library opens a document from. Its data folders are addressed relative to the page and fetched
+// only when a document needs them: CMaps and standard font data, the wasm decoders (JBIG2, JPEG 2000, colour
+// management) and the colour profiles (CMYK). Its worker code runs on the page's thread, so the worker's own
+// fetches are the page's: the library allows them by itself only over http(s), and without them it leaves
+// colour management off.
 export const documentSource = (data, password) => ({
   data,
   password,
-  isEvalSupported: false,
   cMapUrl: 'cmaps/',
   cMapPacked: true,
   standardFontDataUrl: 'standard_fonts/',
+  wasmUrl: 'wasm/',
+  iccUrl: 'iccs/',
+  useWorkerFetch: true,
 });
+
+// The library closes a document through the task that opened it, which frees its parsed state.
+export const closeDocument = (doc) => doc.loadingTask.destroy();
 
 // The document's bytes, copied a piece at a time, each piece in a turn of its own: copying a large file
 // at once held the page up (0.8 s a GiB here), so the window froze and the bar never showed while it opened.

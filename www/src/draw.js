@@ -88,7 +88,12 @@ async function drawSlot(el, tok) {
     // A canvas kept in memory: the web view draws it like a picture at each scroll, where a canvas on
     // the graphics card is drawn again at every frame and, without one, holds scrolling up.
     const images = pictureOperators(page);
-    await page.render({ canvasContext: canvas.getContext('2d', { willReadFrequently: true }), viewport }).promise;
+    // Form fields are left to the annotation layer (annotations.js), which shows them as inputs.
+    await page.render({
+      canvasContext: canvas.getContext('2d', { willReadFrequently: true }),
+      viewport,
+      annotationMode: pdfjsLib.AnnotationMode.ENABLE_FORMS,
+    }).promise;
     if (view.renderToken === tok) await toneCanvas(canvas, images, viewport);
   } catch {
     canvas.width = canvas.height = 0;

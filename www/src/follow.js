@@ -5,7 +5,7 @@
 import { HB } from './bridge.js';
 import { drawn } from './budget.js';
 import { forgetText } from './copy.js';
-import { copyOfBytes, documentSource } from './document-bytes.js';
+import { closeDocument, copyOfBytes, documentSource } from './document-bytes.js';
 import { inView, nextReport, viewShown } from './draw.js';
 import { $, main } from './elements.js';
 import { pathName } from './file-names.js';
@@ -89,12 +89,12 @@ async function reloadFollowed(from) {
     nd = await pdfjsLib.getDocument(documentSource(data, from.password)).promise;
     const pages = await measuredPages(nd, current);
     if (!pages || !current()) {
-      nd.destroy();
+      closeDocument(nd);
       return;
     }
     await swapDocument(nd, copy, pages);
   } catch {
-    if (nd && nd !== view.doc) nd.destroy();
+    if (nd && nd !== view.doc) closeDocument(nd);
     if (current()) toast(MSG_WAITING);
   }
 }
@@ -112,7 +112,7 @@ async function swapDocument(nd, copy, pages) {
   takeResized();
   layout(n);
   scrollToFrac(n, f, 'instant');
-  old.destroy();
+  closeDocument(old);
   forgetText();
   findNewDocument();
   showOutline(nd);

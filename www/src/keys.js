@@ -5,7 +5,7 @@ import { save } from './save.js';
 import { view } from './state.js';
 
 export function onKey(e) {
-  if (!view.doc || (e.target && e.target.tagName === 'INPUT')) return;
+  if (!view.doc || (e.target && ['INPUT', 'TEXTAREA', 'SELECT'].includes(e.target.tagName))) return;
   const k = e.key;
   if (k === 'ArrowRight' || (k === 'PageDown' && e.ctrlKey)) go(view.cur + 1);
   else if (k === 'ArrowLeft') go(view.cur - 1);

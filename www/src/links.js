@@ -51,10 +51,11 @@ async function readLinks(d, page) {
   const viewport = page.getViewport({ scale: 1 });
   const areas = [];
   for (const a of await page.getAnnotations({ intent: 'display' }).catch(() => [])) {
-    if (a.subtype !== 'Link' || !Array.isArray(a.rect)) continue;
+    if (a.subtype !== 'Link' || a.rect?.length !== 4) continue; // the library gives the rectangle as a typed array
     const to = a.url ? outsideUrl(a.url) : a.dest && (await placeOf(d, a.dest));
     if (!to) continue;
-    const [x1, y1, x2, y2] = viewport.convertToViewportRectangle(a.rect);
+    const [x1, y1] = viewport.convertToViewportPoint(a.rect[0], a.rect[1]);
+    const [x2, y2] = viewport.convertToViewportPoint(a.rect[2], a.rect[3]);
     areas.push({
       to,
       rect: a.rect,

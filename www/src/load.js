@@ -2,7 +2,7 @@
 // shows its progress on the header's bar; the document replaces the one shown once its first page is in.
 import { makeToneUi } from './colour-menu.js';
 import { forgetText } from './copy.js';
-import { copyOfBytes, documentSource } from './document-bytes.js';
+import { closeDocument, copyOfBytes, documentSource } from './document-bytes.js';
 import { holdColumn } from './draw.js';
 import { $, drop } from './elements.js';
 import { on } from './events.js';
@@ -62,13 +62,13 @@ async function openDocument(file, ticket) {
     // Page 1 is measured before the open document is touched, so a document without pages leaves it as it was.
     const first = await nd.getPage(1);
     if (ticket !== view.loads) {
-      nd.destroy();
+      closeDocument(nd);
       return;
     }
     loadProgress(ticket, 1, nd.numPages, 'pages');
     const old = view.doc;
     showDocument(nd, copy, file.name, unmeasured(first, nd.numPages));
-    if (old) old.destroy();
+    if (old) closeDocument(old);
     forgetOutline(); // its entries lead into the old document
     const fname = $('fname');
     fname.textContent = view.fileName;
@@ -92,7 +92,7 @@ async function openDocument(file, ticket) {
       return;
     document.title = `${view.fileName} · Ovelo`;
   } catch (e) {
-    if (nd && nd !== view.doc) nd.destroy();
+    if (nd && nd !== view.doc) closeDocument(nd);
     if (ticket !== view.loads) return;
     loadFailed(e, { name: file.name, kept: copy, path: file.path }, file.password !== undefined);
   }

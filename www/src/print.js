@@ -1,5 +1,6 @@
 // Print preparation: every page drawn for the printout, with a print picture of its own where the screen's
 // drawing is too coarse or not on paper, canvases kept as images while in print mode, and the end of a print.
+import { hasFields } from './annotations.js';
 import { b64 } from './base64.js';
 import { AB, HB } from './bridge.js';
 import { bandDistance } from './budget.js';
@@ -12,6 +13,7 @@ import { pageTone } from './page-colours.js';
 import { SHEETS_IN_FLIGHT, encodePng, startPngEncoders } from './print-pictures.js';
 import { headerBar } from './progress.js';
 import { addSheetBytes, setSheetToken, view } from './state.js';
+import { documentBytes } from './save.js';
 import { pause } from './turns.js';
 
 // From the preparation of a print until it has printed, released canvases become compressed images
@@ -92,7 +94,7 @@ async function renderAll() {
       startPngEncoders();
       for (const el of view.slots) {
         if (view.renderToken !== tok) break;
-        if (needsSheet(el)) {
+        if (await needsSheet(el)) {
           while (sheetJobs.size >= SHEETS_IN_FLIGHT) await Promise.race(sheetJobs.values());
           if (view.renderToken === tok) await addSheet(el, tok);
         }
@@ -130,12 +132,14 @@ function sheetScale(el) {
   return (PRINT_DPI * Math.max(w / 72, SHEET_INCHES)) / w;
 }
 
-// A page shown in another tone than Paper always gets a print picture of its own: a printout is on paper.
-const needsSheet = (el) =>
+// A page shown in another tone than Paper always gets a print picture of its own: a printout is on paper. So
+// does a page with form fields: its screen drawing leaves them to the fields' layer, and the printout shows
+// them with the values filled in.
+const needsSheet = async (el) =>
   !failed.has(el) &&
-  (sheetScale(el) > view.scale * dpr() || pageTone() !== 'paper') &&
   !el.querySelector(':scope > .sheet') &&
-  !sheetJobs.has(el);
+  !sheetJobs.has(el) &&
+  (sheetScale(el) > view.scale * dpr() || pageTone() !== 'paper' || (await hasFields(view.base[el.dataset.n - 1].p)));
 
 // Draws slot el's page at print resolution; the compressed image made of it joins the slot for the
 // printout (sheetJobs holds it until then). Only the image stays: the preparation's memory does not grow
@@ -149,7 +153,11 @@ async function addSheet(el, tok) {
   let drawnNow = true;
   try {
     // Its pixels are read back once, to be encoded: a canvas kept in memory draws it faster.
-    await page.render({ canvasContext: canvas.getContext('2d', { willReadFrequently: true }), viewport }).promise;
+    await page.render({
+      canvasContext: canvas.getContext('2d', { willReadFrequently: true }),
+      viewport,
+      annotationMode: pdfjsLib.AnnotationMode.ENABLE_STORAGE, // form fields with the values filled in
+    }).promise;
   } catch {
     drawnNow = false; // a page that cannot be drawn again prints as the screen shows it
   }
@@ -220,7 +228,7 @@ export async function print() {
   if (!view.doc) return;
   await allMeasured(); // the printout has every page at its own size
   if (AB) {
-    AB.print(b64(view.bytes), view.fileName);
+    AB.print(b64((await documentBytes()).bytes), view.fileName);
     return;
   }
   if (HB) {

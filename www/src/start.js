@@ -12,15 +12,12 @@ import { endPrint, print } from './print.js';
 import { save } from './save.js';
 import { listenForFiles, listenToHost, openUrl } from './sources.js';
 import { fitWidth, view } from './state.js';
+import './annotations.js';
 import { onLayerDown, onLayerUp } from './textlayer.js';
 import { zoom, zoomIn, zoomOut } from './zoom.js';
 
-// pdf.js runs its worker code in the page (the second script of the head); the address is only
-// its name and is never fetched.
-if (window.pdfjsLib) {
-  pdfjsLib.GlobalWorkerOptions.workerSrc = new URL('pdf.worker.min.js', location.href).href;
-}
-
+// No worker address is set: the head's second module script leaves the library's worker code as the global
+// pdfjsWorker, which the library runs on this thread instead of starting a worker.
 listenForFiles();
 
 // Navigation and zoom.

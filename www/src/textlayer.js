@@ -18,18 +18,13 @@ function addTextLayer(el) {
   const viewport = page.getViewport({ scale: view.scale });
   const div = document.createElement('div');
   div.className = 'tl';
-  div.style.setProperty('--scale-factor', viewport.scale);
+  // The library sizes the layer and each span in units of this; the page's style reads it (.tl).
+  div.style.setProperty('--total-scale-factor', viewport.scale);
+  const task = new pdfjsLib.TextLayer({ textContentSource: page.streamTextContent(), container: div, viewport });
   // divs[i] shows strs[i], the string of the page's text item i, as the page's text content lists them.
-  const layer = { n, div, divs: [], strs: [], ready: false, painted: new Set() };
-  layer.task = pdfjsLib.renderTextLayer({
-    textContentSource: page.streamTextContent(),
-    container: div,
-    viewport,
-    textDivs: layer.divs,
-    textContentItemsStr: layer.strs,
-  });
+  const layer = { n, div, divs: task.textDivs, strs: task.textContentItemsStr, task, ready: false, painted: new Set() };
   textLayers.set(el, layer);
-  layer.task.promise.then(
+  task.render().then(
     () => {
       if (textLayers.get(el) !== layer) return;
       const end = document.createElement('div');
