@@ -7,7 +7,7 @@ import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
 import { withViewer, openFixture, pixels, luma, mean } from './viewer.mjs';
 
-const { DRAWINGS } = createRequire(import.meta.url)('../fixtures/make.js');
+const { DRAWINGS, FORM_FIELDS } = createRequire(import.meta.url)('../fixtures/make.js');
 
 let browser;
 before(async () => {
@@ -39,9 +39,12 @@ const placeholderPixels = (px) => px.filter((p) => PLACEHOLDERS.some((pink) => n
 const { shading, blend, cmyk, jpx } = DRAWINGS;
 const cmykText = [cmyk.x, cmyk.top - cmyk.gap * (cmyk.lines.length - 1), 5 * cmyk.size * 0.72, cmyk.gap + cmyk.size];
 
+// The inside of a field's rectangle [x1, y1, x2, y2], clear of the border a viewer draws round it, as a box.
+const inside = ([x1, y1, x2, y2]) => [x1 + 3, y1 + 3, x2 - x1 - 6, y2 - y1 - 6];
+
 // spots: points with the colour poppler draws there (sampled at 144 dpi). placeholderFree: a box with none of
 // the stand-in pink. ink: a box whose dark pixels (luma under 128) are of this colour, and at least share of
-// the box.
+// the box. marked: boxes where poppler draws something dark (a field's value): at least 2 % of each is dark.
 const ROWS = [
   {
     file: 'shading-function.pdf',
@@ -81,10 +84,18 @@ const ROWS = [
       { at: within(jpx.backdrop, 0.05, 0.5), rgb: rounded(jpx.orange.map((v) => v * 255)) },
     ],
   },
+  {
+    // The values a form asks the viewer to draw (NeedAppearances) that show on the page without a forms layer.
+    // The radio's choice and the note's icon, which poppler draws too, are the forms work's.
+    file: 'form-no-appearances.pdf',
+    what: "fields without appearance streams: the text's, the choice's and the check box's values drawn",
+    spots: [],
+    marked: [FORM_FIELDS.text.rect, FORM_FIELDS.choice.rect, FORM_FIELDS.check.rect].map(inside),
+  },
 ];
 
 describe('what the library draws', () => {
-  for (const { file, what, spots, placeholderFree, ink } of ROWS) {
+  for (const { file, what, spots, placeholderFree, ink, marked = [] } of ROWS) {
     test(`${file}: ${what}`, () =>
       withViewer(browser, {}, async (page) => {
         await openFixture(page, file);
@@ -93,7 +104,12 @@ describe('what the library draws', () => {
           const got = await spotColour(page, at);
           if (!near(got, rgb)) wrong.push(`at ${rounded(at)}: ${rounded(got)}, not ${rgb}`);
         }
-        assert.deepEqual(wrong, [], 'every spot in its colour');
+        for (const box of marked) {
+          const px = await pixels(page, box);
+          const dark = px.filter((p) => luma(p) < 128).length;
+          if (dark < 0.02 * px.length) wrong.push(`in ${box.map(Math.round)}: ${dark} dark of ${px.length} pixels`);
+        }
+        assert.deepEqual(wrong, [], 'every spot in its colour, every mark drawn');
         if (placeholderFree) {
           const pink = placeholderPixels(await pixels(page, placeholderFree, 1));
           assert.equal(pink, 0, `${pink} pixels of the stand-in pink`);
