@@ -5,7 +5,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture, pixels, luma, mean } from './viewer.mjs';
+import { withViewer, openFixture, pixels, pixelRows, luma, mean } from './viewer.mjs';
 
 const { DRAWINGS, FORM_FIELDS } = createRequire(import.meta.url)('../fixtures/make.js');
 
@@ -36,6 +36,20 @@ const PLACEHOLDERS = [
 ];
 const placeholderPixels = (px) => px.filter((p) => PLACEHOLDERS.some((pink) => near(p, pink, 40))).length;
 
+// Pixels that stand out of a smooth drawing: each channel more than 48 from both neighbours in its row. A
+// gradient changes by a fraction of a level from one pixel to the next; a seam between the pieces a shading
+// is drawn in does not.
+function seamPixels(rows) {
+  let count = 0;
+  for (const row of rows) {
+    for (let i = 1; i + 1 < row.length; i++) {
+      const jumps = (q) => row[i].some((v, c) => Math.abs(v - q[c]) > 48);
+      if (jumps(row[i - 1]) && jumps(row[i + 1])) count++;
+    }
+  }
+  return count;
+}
+
 const { shading, blend, cmyk, jpx } = DRAWINGS;
 const cmykText = [cmyk.x, cmyk.top - cmyk.gap * (cmyk.lines.length - 1), 5 * cmyk.size * 0.72, cmyk.gap + cmyk.size];
 
@@ -43,7 +57,7 @@ const cmykText = [cmyk.x, cmyk.top - cmyk.gap * (cmyk.lines.length - 1), 5 * cmy
 const inside = ([x1, y1, x2, y2]) => [x1 + 3, y1 + 3, x2 - x1 - 6, y2 - y1 - 6];
 
 // spots: points with the colour poppler draws there (sampled at 144 dpi). placeholderFree: a box with none of
-// the stand-in pink. ink: a box whose dark pixels (luma under 128) are of this colour, and at least share of
+// the stand-in pink, and smooth: no seams. ink: a box whose dark pixels (luma under 128) are of this colour, and at least share of
 // the box. marked: boxes where poppler draws something dark (a field's value): at least 2 % of each is dark.
 const ROWS = [
   {
@@ -113,6 +127,8 @@ describe('what the library draws', () => {
         if (placeholderFree) {
           const pink = placeholderPixels(await pixels(page, placeholderFree, 1));
           assert.equal(pink, 0, `${pink} pixels of the stand-in pink`);
+          const seams = seamPixels(await pixelRows(page, placeholderFree));
+          assert.equal(seams, 0, `${seams} pixels of seams`);
         }
         if (ink) {
           const px = await pixels(page, ink.box);

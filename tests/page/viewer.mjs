@@ -336,3 +336,11 @@ export function pixels(page, [x, y, w, h], inset = 0, rotated = false) {
 
 export const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
 export const mean = (px) => [0, 1, 2].map((c) => px.reduce((s, p) => s + p[c], 0) / px.length);
+
+// The same pixels of an upright page as rows, top row first: [[[r, g, b], ...], ...].
+export async function pixelRows(page, box) {
+  const px = await pixels(page, box);
+  const f = await page.evaluate(() => document.querySelector('#pages > .page > canvas').width / 612);
+  const width = Math.round(box[2] * f);
+  return Array.from({ length: px.length / width }, (_, i) => px.slice(i * width, (i + 1) * width));
+}
