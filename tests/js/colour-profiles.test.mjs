@@ -99,19 +99,23 @@ test('a held address is answered at send with a copy of its bytes; others go to 
   assert.equal(later.status, 404);
 });
 
-// A window with a fetch that serves files, by address, and fails for the rest.
+// A window whose request serves files by address, asynchronously, and answers 404 for the rest; it records
+// each address asked for.
 function fakeWindow(files) {
   const fetched = [];
-  return {
-    fetched,
-    document: { baseURI: BASE },
-    XMLHttpRequest: Recorded,
-    fetch: async (url) => {
-      fetched.push(url);
-      const body = files[url];
-      return { ok: body !== undefined, status: body === undefined ? 404 : 200, arrayBuffer: async () => body };
-    },
-  };
+  class Served {
+    open(method, url) {
+      this.url = url;
+    }
+    send() {
+      fetched.push(this.url);
+      const body = files[this.url];
+      this.status = body === undefined ? 404 : 200;
+      this.response = body ?? null;
+      setTimeout(() => this.onload());
+    }
+  }
+  return { fetched, Served, document: { baseURI: BASE }, XMLHttpRequest: Served };
 }
 
 test('the request is replaced once every file came, and left as it was when one did not', async () => {
@@ -119,23 +123,24 @@ test('the request is replaced once every file came, and left as it was when one 
   const both = fakeWindow({ [ICC]: new Uint8Array([7]).buffer, [QCMS]: new Uint8Array([8]).buffer });
   assert.equal(await loadColourProfiles(options, { win: both }), true);
   assert.deepEqual(both.fetched.sort(), [ICC, QCMS].sort());
-  assert.notEqual(both.XMLHttpRequest, Recorded);
+  assert.notEqual(both.XMLHttpRequest, both.Served);
   const xhr = new both.XMLHttpRequest();
   xhr.open('GET', 'wasm/qcms_bg.wasm', false);
   xhr.send(null);
   assert.deepEqual([...new Uint8Array(xhr.response)], [8]);
+  assert.deepEqual(both.fetched.sort(), [ICC, QCMS].sort(), 'answered from the bytes held');
 
   const warn = console.warn;
   console.warn = () => {};
   try {
     const one = fakeWindow({ [ICC]: new Uint8Array([7]).buffer });
     assert.equal(await loadColourProfiles(options, { win: one }), false);
-    assert.equal(one.XMLHttpRequest, Recorded, 'a missing wasm leaves the request alone');
+    assert.equal(one.XMLHttpRequest, one.Served, 'a missing wasm leaves the request alone');
   } finally {
     console.warn = warn;
   }
   const none = fakeWindow({});
   assert.equal(await loadColourProfiles({}, { win: none }), false);
   assert.deepEqual(none.fetched, []);
-  assert.equal(none.XMLHttpRequest, Recorded);
+  assert.equal(none.XMLHttpRequest, none.Served);
 });

@@ -1,7 +1,7 @@
 // Colour profiles for the library's worker code running on the page's thread. The library (pdf.js 6) reads
 // its CMYK profile (iccUrl) and its colour engine's wasm (wasmUrl) with a synchronous XMLHttpRequest that
 // asks for an ArrayBuffer; a window refuses a synchronous request a response type (InvalidAccessError), and
-// the library then draws every ICC colour and DeviceCMYK with its rough approximation. So the page fetches
+// the library then draws every ICC colour and DeviceCMYK with its rough approximation. So the page reads
 // those files first, asynchronously, and answers the library's synchronous requests for exactly those
 // addresses from the bytes it holds; every other request goes to the web view as before.
 
@@ -72,26 +72,37 @@ export function answeringRequest(Base, held, base) {
   };
 }
 
-// Fetches the files for a document's options and, when every one came, puts the answering request class in
+// The bytes at url, read by an asynchronous request: the way the page has read the library's data files on
+// every origin it is served from, a custom scheme included.
+const readBytes = (Request, url) =>
+  new Promise((resolve, reject) => {
+    const xhr = new Request();
+    xhr.open('GET', url);
+    xhr.responseType = 'arraybuffer';
+    // A custom scheme answers with status 0.
+    xhr.onload = () =>
+      (xhr.status === 200 || xhr.status === 0) && xhr.response
+        ? resolve(xhr.response)
+        : reject(new Error(`${url}: ${xhr.status}`));
+    xhr.onerror = () => reject(new Error(`${url}: not read`));
+    xhr.send();
+  });
+
+// Reads the files for a document's options and, when every one came, puts the answering request class in
 // place of the page's XMLHttpRequest. Call it before the first document opens: the library decides once per
 // page whether its colour engine is usable. A file that does not come leaves the page as it was (the library
-// then uses its approximation), so opening never waits on more than the fetches.
+// then uses its approximation), so opening never waits on more than the reads.
 export async function loadColourProfiles(options, { win = window } = {}) {
   const base = () => win.document.baseURI;
+  const Request = win.XMLHttpRequest;
   const held = new Map();
   try {
-    await Promise.all(
-      syncFileUrls(options, base()).map(async (url) => {
-        const response = await win.fetch(url);
-        if (!response.ok) throw new Error(`${url}: ${response.status}`);
-        held.set(url, await response.arrayBuffer());
-      }),
-    );
+    await Promise.all(syncFileUrls(options, base()).map(async (url) => held.set(url, await readBytes(Request, url))));
   } catch (error) {
     console.warn('colour profiles not loaded:', error);
     return false;
   }
   if (held.size === 0) return false;
-  win.XMLHttpRequest = answeringRequest(win.XMLHttpRequest, held, base);
+  win.XMLHttpRequest = answeringRequest(Request, held, base);
   return true;
 }
