@@ -36,7 +36,7 @@ const PLACEHOLDERS = [
 ];
 const placeholderPixels = (px) => px.filter((p) => PLACEHOLDERS.some((pink) => near(p, pink, 40))).length;
 
-// Pixels that stand out of a smooth drawing: each channel more than 48 from both neighbours in its row. A
+// Pixels that stand out of a smooth drawing: some channel more than 48 from both neighbours in its row. A
 // gradient changes by a fraction of a level from one pixel to the next; a seam between the pieces a shading
 // is drawn in does not.
 function seamPixels(rows) {
@@ -57,8 +57,9 @@ const cmykText = [cmyk.x, cmyk.top - cmyk.gap * (cmyk.lines.length - 1), 5 * cmy
 const inside = ([x1, y1, x2, y2]) => [x1 + 3, y1 + 3, x2 - x1 - 6, y2 - y1 - 6];
 
 // spots: points with the colour poppler draws there (sampled at 144 dpi). placeholderFree: a box with none of
-// the stand-in pink, and smooth: no seams. ink: a box whose dark pixels (luma under 128) are of this colour, and at least share of
-// the box. marked: boxes where poppler draws something dark (a field's value): at least 2 % of each is dark.
+// the stand-in pink and no seams. ink: a box whose dark pixels (luma under 128) are of this colour, and at
+// least share of the box. marked: boxes where poppler draws something dark (a field's value): at least 2 % of
+// each is dark.
 const ROWS = [
   {
     file: 'shading-function.pdf',
