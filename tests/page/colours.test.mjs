@@ -5,7 +5,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { launch } from './harness.mjs';
-import { withViewer, openFixture } from './viewer.mjs';
+import { withViewer, openFixture, pixels, luma, mean } from './viewer.mjs';
 
 const { COLOUR_PAGE } = createRequire(import.meta.url)('../fixtures/make.js');
 const FILE = 'colours.pdf';
@@ -32,33 +32,6 @@ const drawnAgain = (page) =>
     return el && el.dataset.done !== undefined && el.querySelector(':scope > canvas');
   });
 
-// The pixels of page 1's canvas inside box [x, y, w, h] (PDF units from the page's bottom left of a Letter
-// page, turned a quarter clockwise when rotated), inset by inset canvas pixels on each side, as [[r, g, b], ...].
-function pixels(page, [x, y, w, h], inset = 0, rotated = false) {
-  return page.evaluate(
-    ({ box: [bx, by, bw, bh], inset: k, rotated: turn }) => {
-      const canvas = document.querySelector('#pages > .page > canvas');
-      // A quarter turn clockwise puts the page's bottom edge on the left: x from its y, y from its x.
-      const [cx, cy, cw, ch] = turn ? [by, bx, bh, bw] : [bx, 792 - by - bh, bw, bh];
-      const f = canvas.width / (turn ? 792 : 612);
-      const data = canvas
-        .getContext('2d')
-        .getImageData(
-          Math.round(cx * f) + k,
-          Math.round(cy * f) + k,
-          Math.round(cw * f) - 2 * k,
-          Math.round(ch * f) - 2 * k,
-        ).data;
-      const out = [];
-      for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
-      return out;
-    },
-    { box: [x, y, w, h], inset, rotated },
-  );
-}
-
-const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
-const mean = (px) => [0, 1, 2].map((c) => px.reduce((s, p) => s + p[c], 0) / px.length);
 function hue([r, g, b]) {
   const max = Math.max(r, g, b);
   const d = max - Math.min(r, g, b);

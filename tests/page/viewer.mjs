@@ -308,3 +308,39 @@ export const waitForPoint = (page, n, f) =>
     },
     [n, f],
   );
+
+// The pixels of page 1's canvas inside box [x, y, w, h] (PDF units from the page's bottom left of a Letter
+// page, turned a quarter clockwise when rotated), inset by inset canvas pixels on each side, as [[r, g, b], ...].
+export function pixels(page, [x, y, w, h], inset = 0, rotated = false) {
+  return page.evaluate(
+    ({ box: [bx, by, bw, bh], inset: k, rotated: turn }) => {
+      const canvas = document.querySelector('#pages > .page > canvas');
+      // A quarter turn clockwise puts the page's bottom edge on the left: x from its y, y from its x.
+      const [cx, cy, cw, ch] = turn ? [by, bx, bh, bw] : [bx, 792 - by - bh, bw, bh];
+      const f = canvas.width / (turn ? 792 : 612);
+      const data = canvas
+        .getContext('2d')
+        .getImageData(
+          Math.round(cx * f) + k,
+          Math.round(cy * f) + k,
+          Math.round(cw * f) - 2 * k,
+          Math.round(ch * f) - 2 * k,
+        ).data;
+      const out = [];
+      for (let i = 0; i < data.length; i += 4) out.push([data[i], data[i + 1], data[i + 2]]);
+      return out;
+    },
+    { box: [x, y, w, h], inset, rotated },
+  );
+}
+
+export const luma = ([r, g, b]) => 0.2126 * r + 0.7152 * g + 0.0722 * b;
+export const mean = (px) => [0, 1, 2].map((c) => px.reduce((s, p) => s + p[c], 0) / px.length);
+
+// The same pixels of an upright page as rows, top row first: [[[r, g, b], ...], ...].
+export async function pixelRows(page, box) {
+  const px = await pixels(page, box);
+  const f = await page.evaluate(() => document.querySelector('#pages > .page > canvas').width / 612);
+  const width = Math.round(box[2] * f);
+  return Array.from({ length: px.length / width }, (_, i) => px.slice(i * width, (i + 1) * width));
+}
