@@ -78,13 +78,20 @@ describe('loading a document', () => {
       assert.deepEqual([second.w, second.h], [Math.floor(612 * s), Math.floor(792 * s)]);
     }));
 
-  test('uses the worker code of the page and fetches nothing else', () =>
+  test('uses the worker code of the page and fetches nothing else but the colour files it reads ahead', () =>
     withViewer(browser, {}, async (page, requests) => {
       const messages = [];
       page.on('console', (m) => messages.push(`${m.type()}: ${m.text()}`));
       await openFixture(page, 'sample.pdf');
       const fetched = requests.map((r) => new URL(r).pathname).filter((p) => !p.endsWith('.woff2'));
-      assert.deepEqual(fetched, ['/index.html', '/pdf.min.js', '/pdf.worker.min.js']);
+      // The colour profile and the colour engine, which the library reads synchronously, are read ahead.
+      assert.deepEqual(fetched.sort(), [
+        '/iccs/CGATS001Compat-v2-micro.icc',
+        '/index.html',
+        '/pdf.min.js',
+        '/pdf.worker.min.js',
+        '/wasm/qcms_bg.wasm',
+      ]);
       // The library says once that it runs its worker code in the page; nothing else is reported.
       assert.deepEqual(messages, ['warning: Warning: Setting up fake worker.']);
     }));

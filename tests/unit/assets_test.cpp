@@ -41,7 +41,6 @@ TEST(AssetBytes, EveryPageFileDecodesToItsFileByteForByte) {
 
 // The page script's source map lies beside the staged page for a browser's tools and is never embedded.
 TEST(AssetBytes, TableHoldsExactlyTheFilesOfThePageDirectory) {
-    // The script's source map is staged beside the page for a browser's tools and is not embedded.
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(OVELO_WWW_DIR)) {
         if (entry.is_regular_file() && entry.path().extension() != ".map") {

@@ -1,5 +1,6 @@
 // A document's bytes on their way to the library: copied in pieces, wrapped as a file, checked for an end,
 // the options the library opens them with, and how an open document is let go.
+import { loadColourProfiles } from './colour-profiles.js';
 import { view } from './state.js';
 import { nextTurn } from './turns.js';
 
@@ -18,6 +19,12 @@ export const documentSource = (data, password) => ({
   iccUrl: 'iccs/',
   useWorkerFetch: true,
 });
+
+// The colour profile and colour engine that the library reads synchronously, read once for the page and held
+// for it (see colour-profiles.js): asked for when the first document opens, so a page with no document reads
+// only its own files.
+let profiles = null;
+export const colourProfilesReady = () => (profiles ??= loadColourProfiles(documentSource()));
 
 // The library closes a document through the task that opened it, which frees its parsed state.
 export const closeDocument = (doc) => doc.loadingTask.destroy();

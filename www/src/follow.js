@@ -5,7 +5,7 @@
 import { HB } from './bridge.js';
 import { drawn } from './budget.js';
 import { forgetText } from './copy.js';
-import { closeDocument, copyOfBytes, documentSource } from './document-bytes.js';
+import { closeDocument, colourProfilesReady, copyOfBytes, documentSource } from './document-bytes.js';
 import { inView, nextReport, viewShown } from './draw.js';
 import { $, main } from './elements.js';
 import { pathName } from './file-names.js';
@@ -86,6 +86,7 @@ async function reloadFollowed(from) {
     if (!current()) return;
     if (!looksComplete(data)) throw new Error('incomplete');
     const copy = await copyOfBytes(data, ticket); // pdf.js takes over data
+    await colourProfilesReady();
     nd = await pdfjsLib.getDocument(documentSource(data, from.password)).promise;
     const pages = await measuredPages(nd, current);
     if (!pages || !current()) {

@@ -2,7 +2,7 @@
 // shows its progress on the header's bar; the document replaces the one shown once its first page is in.
 import { makeToneUi } from './colour-menu.js';
 import { forgetText } from './copy.js';
-import { closeDocument, copyOfBytes, documentSource } from './document-bytes.js';
+import { closeDocument, colourProfilesReady, copyOfBytes, documentSource } from './document-bytes.js';
 import { holdColumn } from './draw.js';
 import { $, drop } from './elements.js';
 import { on } from './events.js';
@@ -56,6 +56,7 @@ async function openDocument(file, ticket) {
     loadProgress(ticket, 0, 0); // opening: how long it takes is not known
     const data = new Uint8Array(buffer);
     copy = await copyOfBytes(data, ticket); // pdf.js takes over data
+    await colourProfilesReady();
     if (ticket !== view.loads) return;
     nd = await pdfjsLib.getDocument(documentSource(data, file.password)).promise;
     loadProgress(ticket, 0, nd.numPages, 'pages');
