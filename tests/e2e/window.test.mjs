@@ -3,6 +3,7 @@
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { access, readdir, readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import {
   startOvelo,
@@ -21,6 +22,9 @@ import {
 } from './harness.mjs';
 import { standInBrowser } from './default-browser.mjs';
 import { clickInPage } from './viewer-helpers.mjs';
+
+// The library's release the project pins, the one the program must have embedded.
+const PDFJS_VERSION = createRequire(import.meta.url)('../../package.json').dependencies['pdfjs-dist'];
 
 const xprop = (id, ...props) => run('xprop', ['-id', String(id), ...props]);
 
@@ -57,7 +61,7 @@ describe('the window and its page', () => {
         .map((f) => String(f.weight));
       return { pdfjs: typeof pdfjsLib, version: pdfjsLib.version, weights: [...new Set(weights)].sort() };
     });
-    assert.deepEqual(r, { pdfjs: 'object', version: '3.11.174', weights: ['500', '700', '800'] });
+    assert.deepEqual(r, { pdfjs: 'object', version: PDFJS_VERSION, weights: ['500', '700', '800'] });
   });
 
   test(
