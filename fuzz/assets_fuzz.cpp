@@ -19,8 +19,9 @@ struct Known {
     ovelo::ByteBuffer body;
 };
 
-// Every file of the table, with the type it is served as: the six page files have their own, the data
-// pdf.js loads on demand (CMaps, standard fonts) is served as plain bytes.
+// Every file of the table, with the type it is served as: the six page files have their own; of the data
+// pdf.js loads on demand, its wasm decoders are served as wasm and their script fallbacks as script, the rest
+// (CMaps, standard fonts, colour profiles) as plain bytes.
 const std::vector<Known>& known_files() {
     static const std::vector<Known> files = [] {
         const std::pair<std::string_view, const char*> typed[] = {
@@ -43,7 +44,10 @@ const std::vector<Known>& known_files() {
                 continue;
             auto body = ovelo::asset_bytes(entry.key);
             require(body.has_value(), "a table entry does not decode", entry.key);
-            list.push_back({std::string(entry.key), "application/octet-stream", std::move(*body)});
+            const char* type = entry.key.ends_with(".wasm") ? "application/wasm"
+                               : entry.key.ends_with(".js") ? "text/javascript"
+                                                            : "application/octet-stream";
+            list.push_back({std::string(entry.key), type, std::move(*body)});
         }
         return list;
     }();
